@@ -1,0 +1,231 @@
+// The door layer of oqua: the visit's frame between the host game, the
+// caller's line and the sysop's console. Every character the game shows goes
+// through send_char, every key comes from the key wait; both test the visit's
+// limits. Texts are byte strings in code page 437 that carry the host game's
+// colour codes (a backtick and one character).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/player_record.h"
+
+// Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
+constexpr int32_t ticks_per_day = 1573040;
+
+struct CountdownTimer {
+    int32_t start_tick = 0;   // day tick when started
+    int32_t end_tick = 0;     // start_tick + duration in ticks, not wrapped at midnight
+};
+
+enum class ExitReason { time_limit, carrier_lost, keyboard_timeout };
+
+// The drop file INFO.<node>, line by line.
+struct DropInfo {
+    uint16_t player_number = 0;   // line 1; record number in the host's player file, from 0
+    uint8_t graphics = 0;         // line 2; 1 plain text, 3 ANSI colour
+    bool rip = false;             // line 3; "RIP YES"
+    bool has_fairy = false;       // line 4; "FAIRY YES"; the game's Water Pixie
+    int32_t minutes_left = 0;     // line 5; minutes of the visit
+    std::string handle;           // line 6; the player's name in prompts, news and mail
+    std::string first_name;       // line 7; status line only
+    std::string last_name;        // line 8; status line only
+    uint8_t com_port = 0;         // line 9; 0 local, 1-8 COM1-COM8
+    int32_t caller_baud = 0;      // line 10; status line only
+    int32_t port_baud = 0;        // line 11; carried through
+    bool use_fossil = false;      // line 12; "FOSSIL" (the BBS's line on stdin/stdout) or "INTERNAL"
+    std::string host_status;      // line 13; the host's own word, carried through
+    bool clean_mode = false;      // line 14; "CLEAN MODE ON"
+};
+
+struct DoorState {
+    // Visit
+    std::string module_dir;          // directory of the program, ending in '/'
+    std::string node_text;           // first parameter as typed; names the drop file
+    uint8_t node = 0;                // first parameter as a number; 0 shown as 1
+    std::string host_dir;            // second parameter, '/' appended unless empty or ending in '/', '\' or ':'
+    std::string player_file_path;    // host_dir + "PLAYER.DAT"
+    std::string drop_file_path;      // host_dir + "INFO." + node_text
+    bool local_mode = false;         // no caller's line: the console is the caller
+    bool ansi_colour = false;        // colour sequences are sent (graphics other than 1)
+    uint8_t port_index = 0;          // COM1-COM8 as 0-7
+    bool drop_file_read = false;     // the drop file was read and is written back at the end
+    bool port_open = false;          // the caller's line was taken over and is restored at the end
+    bool record_loaded = false;      // the player record is in memory and is saved at shutdown
+    CountdownTimer inactivity_timer; // 180 seconds without a character from the caller
+    CountdownTimer time_limit_timer; // the visible time limit; moved by F7 and F8
+    CountdownTimer minutes_timer;    // the minutes written back to the drop file
+    int multitasker = 0;             // 0-5; always 0 on Linux (no DESQview, Windows, OS/2, NT)
+    std::string program_title;       // = "Oquarine" // status line, usage message (max 60)
+    std::string program_version;     // = "2.1"      // status line (max 10)
+    std::string driver_name;         // "Fossil" or "UART"; status line
+    // Output
+    uint8_t current_colour = 7;      // foreground last selected
+    uint8_t current_background = 0;  // background last selected
+    uint8_t last_colour = 99;        // foreground last sent by set_colour; 99 = none
+    uint8_t line_counter = 1;        // lines written since the page began
+    bool page_pause = true;          // "<More>" after 23 lines
+    // Input and limits
+    bool key_from_caller = false;    // the last key of the key wait came from the caller
+    uint16_t poll_count = 0;         // passes through the poll loops
+    // Sysop console
+    int status_mode = 1;             // 1 caller line, 2 help line
+    bool status_redraw = true;       // draw the status line at the next due upkeep
+    uint16_t clock_delay = 0;        // calls of the clock still to skip; 10 after start-up
+    std::string clock_text;          // the clock text last written (max 11)
+    bool chat_running = false;       // a sysop chat is in progress
+};
+
+extern DoorState door_state;   // the one visit of this run
+extern DropInfo drop_info;     // the drop file as read, changed by the game, written back
+extern PlayerRecord player;    // the caller's own record of the host's player file
+
+// visit.cpp
+void door_start(int argc, char** argv);                // command line, drop file, line, timers, banner
+void read_drop_file();                                 // or the "NOT found" end
+bool write_drop_file();                                // false when it could not be written
+void parse_drop_lines(const std::string lines[14]);    // the conversions of each line
+void format_drop_lines(std::string lines[14]);         // the lines as written back
+void load_player_record();                             // record player_number of player_file_path
+void save_player_record();
+void abort_save();                                     // the save of the forced exits
+void add_exit_hook(void (*action)());                  // run last-added first when the program is ended
+void door_shutdown();                                  // the normal end of the door layer
+[[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
+[[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);
+void release_time_slice();                             // block up to 100 ms until input may be waiting
+void show_start_banner();
+void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
+extern void (*program_end_handler)(int exit_code);     // = exit; tests replace it
+
+// output.cpp
+void send_char(uint8_t c);                             // the single path of every character
+void write_text(const std::string& text);              // colour codes interpreted, no line end
+void write_line(const std::string& text);              // with CR LF and the page count
+void more_prompt();
+void clear_screen();
+void clear_to_eol();
+void goto_xy(int column, int row);
+void set_colour(int colour);
+void set_background(int colour);
+void set_colours(int foreground, int background);
+void show_key_marker(char key, int bracket_colour, int key_colour);
+void clear_rows(int column, int first_row, int last_row);
+void clear_local_screen();                             // the console's text window only, nothing sent
+
+// input.cpp
+int32_t seconds_to_ticks(int32_t seconds);
+int32_t ticks_to_seconds(int32_t ticks);
+void timer_start(CountdownTimer& timer, int32_t seconds);
+bool timer_expired(const CountdownTimer& timer);
+int32_t timer_seconds_left(const CountdownTimer& timer);
+int poll_caller();                                     // a character from the caller, or -1
+uint8_t read_local_key();                              // a console key; 0 for extended keys
+uint8_t wait_key();
+uint8_t get_key();
+std::string read_line();
+bool convert_number(const std::string& text, int32_t& value);  // the number rule; false leaves 0
+int16_t read_integer();
+uint16_t read_word();
+int32_t read_long();
+void press_any_key();
+[[noreturn]] void forced_exit(ExitReason reason);
+
+// sysop.cpp
+void status_clock();                                   // the time-left clock on row 25
+void status_upkeep();                                  // limits, and the status line when due
+uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
+void adjust_time(int32_t seconds);
+void sysop_chat();
+
+// screen.cpp
+//
+// The sysop's console: an 80x25 text screen in memory, a character and a PC
+// attribute byte (background in the high nibble) per cell. Columns and rows
+// count from 1. The window confines teletype output; row 25 is the status line.
+struct ConsoleScreen {
+    uint8_t chars[25][80];
+    uint8_t attrs[25][80];
+    int cursor_x = 1, cursor_y = 1;
+    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;
+    uint8_t attribute = 7;
+    bool changed = true;   // cells or cursor changed since the terminal was last drawn
+};
+extern ConsoleScreen console_screen;
+
+void screen_reset();                                   // blank, grey on black, whole window
+void screen_put(uint8_t c);                            // teletype: CR, LF, BS, BEL handled; scrolls the window
+void screen_clear_window();
+void screen_clear_eol();
+void screen_goto(int column, int row);                 // relative to the window, clipped
+int screen_column();                                   // cursor column in the window
+int screen_row();                                      // cursor row in the window
+void screen_set_window(int left, int top, int right, int bottom);
+void screen_set_foreground(int colour);
+void screen_set_background(int colour);
+void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);  // direct, no cursor
+std::string screen_row_text(int row);                  // the 80 characters of a row; for tests
+
+// ansi.cpp
+void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
+
+// console.cpp
+//
+// Where the sysop sees the screen: a real terminal (OQUA_CONSOLE, or stdin and
+// stdout when they are a terminal and not the caller's line), or nowhere.
+void console_open(bool stdio_is_caller);               // choose the terminal, raw mode; headless if none
+bool console_headless();
+int console_fd();                                      // the terminal to poll for keys, -1 when headless
+void console_draw();                                   // bring the terminal up to the screen in memory
+void console_read_input();                             // take what the terminal sent; decode keys
+bool console_key_waiting();
+uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
+void console_push_key(uint8_t key);                    // for tests: a key as if typed (0 + scan code for F-keys)
+void console_beep();                                   // BEL: the terminal's bell
+void console_close();                                  // clear, restore the terminal
+
+// line.cpp
+//
+// The caller's line. Output is buffered and flushed before every wait and
+// when full; it is never dropped. Carrier is what the line last reported.
+enum class LineKind { none, stdio, device, memory };
+struct LineSettings {
+    int32_t speed = 0;
+    char parity = 'N';
+    int data_bits = 8;
+    int stop_bits = 1;
+};
+
+bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
+bool line_open_device(const std::string& path);        // INTERNAL: a serial device
+void line_open_memory();                               // tests: bytes in and out of memory
+void line_put(uint8_t c);
+bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
+int line_get();                                        // a received byte, or -1
+bool line_carrier();
+bool line_failed();                                    // a write failed other than by hang-up
+int line_fd();                                         // to poll, -1 for none
+void line_wait(int timeout_ms);                        // poll the line and the console
+void line_close();                                     // send what is buffered, restore, close
+LineKind line_kind();
+LineSettings line_settings();
+void line_memory_input(const std::string& bytes);      // tests: bytes the caller types
+std::string line_memory_take_output();                 // tests: bytes sent so far, then forgotten
+void line_memory_hang_up();                            // tests: the caller drops carrier
+
+// serial.cpp
+bool serial_take_over(int fd, LineSettings& settings); // save settings, clear HUPCL, raw mode
+void serial_restore(int fd);                           // the saved settings back, HUPCL kept clear
+bool serial_carrier(int fd);                           // DCD, unless CLOCAL or not a serial port
+
+// clock.cpp
+int32_t day_ticks();                                   // 0 at local midnight, 18.2 a second
+void sleep_ms(int milliseconds);
+void local_date(int& year, int& month, int& day);
+void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
+void clock_advance_ms(int milliseconds);
+
+// signals.cpp
+void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
+extern volatile int hangup_signalled;                  // SIGHUP: the carrier was lost
+extern volatile int terminate_signalled;               // SIGTERM, SIGINT: end like the kick-off key

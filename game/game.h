@@ -1,0 +1,82 @@
+// The game core: the visit's state, the files shared between nodes, the
+// program body with its daily registry, the main menu and the town's places.
+// Every operation works on the one current player record (door.h: player),
+// the drop file's values (drop_info) and the one GameState.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+
+struct GameState {
+    int16_t fights_left = 0;          // = 15 at start-up // water fights left in this visit
+    int16_t speed = 0;                // defense / 2 + strength / 2, each halved on its own
+    bool seen_great_dolphin = false;  // the Great Dolphin was visited in this visit
+    bool lord35_mode = false;         // "LORD35.YES" in the module directory: shells can be rented
+    bool bank_tip_taken = false;      // the rowboat was shaken in this visit
+    bool wild_time_used = false;      // the healer's once-per-visit Wild Time was had
+};
+
+extern GameState game_state;   // the one visit's values; never stored
+
+// state.cpp
+void update_speed();
+int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
+
+// random.cpp
+//
+// Every draw of the game comes from here. Tests script the values drawn.
+void seed_random(uint32_t seed);
+int32_t random_range(int32_t low, int32_t high);      // uniform, both ends included
+void script_random(const std::vector<int32_t>& values);  // tests: the next draws, in order
+
+// shared_files.cpp
+int copy_whole_file(const std::string& source, const std::string& destination);  // 0-4
+bool file_is_present(const std::string& path);
+void open_player_copy();                              // the visit's working copy of the host's player file
+void close_player_copy();                             // closed and deleted
+long player_copy_count();                             // whole records in the working copy
+bool read_player_copy(long number, PlayerRecord& record);  // false when number is no record
+void mark_staying_out();                              // "Out." + number in the host directory
+void append_news(const std::string& text);            // one three-line entry in "LogNow.txt"
+
+// startup.cpp
+int game_main(int argc, char** argv);                 // the program body of oqua
+void intro_story();
+void post_office_question();
+std::string date_text(int year, int month, int day);  // 1995731 for 31 July 1995
+bool is_new_day();
+bool has_played_today();
+void record_played_today();
+void wake_up();                                       // on the beach: the fairy, the death news
+void end_of_visit_save();                             // the game's exit hook
+
+// screens.cpp
+void print_separator();
+void print_centred(const std::string& title);
+std::string format_thousands(int32_t value);
+void show_menu_prompt(char default_key);
+void show_choice(char key, const std::string& text);  // marker in 12 and 11, then the text
+char read_menu_key(char enter_key);                   // get_key upper-cased; Enter gives enter_key (0: none)
+
+// main_menu.cpp
+void main_menu();
+void information_screen();
+void character_view();
+
+// bank.cpp
+void bank_menu();
+
+// dolphins_rest.cpp
+void dolphins_rest_menu();
+void visit_great_dolphin();
+void water_pixie_stand();
+void buy_water_pixie();
+void shell_renter();
+
+// world.cpp
+//
+// A small host game and module directory for the demo and for tests.
+bool make_world(const std::string& host_dir, const std::string& module_dir, uint16_t player_number);

@@ -1,0 +1,49 @@
+/* The host's 236-byte player record, field by field at its offsets. */
+
+#include "game/player_record.h"
+
+#include <cstring>
+
+#include "platform/bytes.h"
+
+void decode_player_record(const uint8_t* bytes, PlayerRecord& r)
+{
+    memcpy(r.image, bytes, player_record_size);
+    r.name = get_short_string(bytes, 71);
+    r.hit_points = get_i16(bytes + 72);
+    r.max_hit_points = get_i16(bytes + 78);
+    r.gold = get_i32(bytes + 109);
+    r.bank_gold = get_i32(bytes + 113);
+    r.defense = get_i16(bytes + 117);
+    r.strength = get_i16(bytes + 119);
+    r.charm = get_i16(bytes + 121);
+    r.level = get_i16(bytes + 127);
+    r.dead = bytes[154];
+    r.exit_clear_flag = bytes[155];
+    r.gems = get_i16(bytes + 156);
+    r.experience = get_i32(bytes + 158);
+    r.sex = bytes[162];
+    r.times_spawned = get_i16(bytes + 166);
+    r.online = bytes[170];
+    r.kids = get_i16(bytes + 210);
+}
+
+/* The name and level are never written: their bytes go back as they came. */
+void encode_player_record(const PlayerRecord& r, uint8_t* bytes)
+{
+    memcpy(bytes, r.image, player_record_size);
+    put_i16(bytes + 72, r.hit_points);
+    put_i16(bytes + 78, r.max_hit_points);
+    put_i32(bytes + 109, r.gold);
+    put_i32(bytes + 113, r.bank_gold);
+    put_i16(bytes + 117, r.defense);
+    put_i16(bytes + 119, r.strength);
+    put_i16(bytes + 121, r.charm);
+    bytes[154] = r.dead;
+    bytes[155] = r.exit_clear_flag;
+    put_i16(bytes + 156, r.gems);
+    put_i32(bytes + 158, r.experience);
+    put_i16(bytes + 166, r.times_spawned);
+    bytes[170] = r.online;
+    put_i16(bytes + 210, r.kids);
+}

@@ -1,0 +1,119 @@
+/* Files with DOS-style names on a case-sensitive file system. */
+
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+static void split_path(const std::string& path, std::string& dir, std::string& name)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        name = path;
+    } else {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+/* The exact name when it exists, else the one entry equal to it ignoring case. */
+std::string resolve_dos_name(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) == 0)
+        return path;
+    std::string dir, name;
+    split_path(path, dir, name);
+    if (name.empty())
+        return path;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return path;
+    std::string found = path;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = path.substr(0, path.size() - name.size()) + e->d_name;
+            break;
+        }
+    }
+    int saved = errno;
+    closedir(d);
+    errno = saved;
+    return found;
+}
+
+FILE* open_dos_file(const std::string& path, const char* mode)
+{
+    return fopen(resolve_dos_name(path).c_str(), mode);
+}
+
+int open_dos_fd(const std::string& path, int flags, int mode)
+{
+    return open(resolve_dos_name(path).c_str(), flags | O_CLOEXEC, mode);
+}
+
+bool dos_file_exists(const std::string& path)
+{
+    std::string real = resolve_dos_name(path);
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return access(real.c_str(), R_OK) == 0;
+}
+
+bool remove_dos_file(const std::string& path)
+{
+    return unlink(resolve_dos_name(path).c_str()) == 0;
+}
+
+bool rename_dos_file(const std::string& from, const std::string& to)
+{
+    return rename(resolve_dos_name(from).c_str(), resolve_dos_name(to).c_str()) == 0;
+}
+
+/* Read one line; bytes beyond max_length are read and dropped. */
+bool read_text_line(FILE* f, std::string& line, size_t max_length)
+{
+    line.clear();
+    int c = getc_unlocked(f);
+    if (c == EOF)
+        return false;
+    while (c != EOF && c != '\n') {
+        if (line.size() < max_length + 1)   // one extra keeps a CR that may precede LF
+            line.push_back(static_cast<char>(c));
+        c = getc_unlocked(f);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.size() > max_length)
+        line.resize(max_length);
+    return true;
+}
+
+bool write_text_line(FILE* f, const std::string& line)
+{
+    if (!line.empty() && fwrite(line.data(), 1, line.size(), f) != line.size())
+        return false;
+    return fwrite("\r\n", 1, 2, f) == 2;
+}
+
+bool close_dos_file(FILE* f)
+{
+    return fclose(f) == 0;
+}
+
+std::string dir_with_slash(const std::string& dir)
+{
+    if (dir.empty())
+        return dir;
+    char last = dir.back();
+    if (last == '/' || last == '\\' || last == ':')
+        return dir;
+    return dir + "/";
+}

@@ -1,0 +1,52 @@
+// What all three programs need from the operating system: files with
+// DOS-style names, and the plain terminal of the two sysop tools.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// files.cpp
+//
+// DOS compares file names without regard to case. Every open, test, delete
+// and rename resolves the last component of its path case-insensitively:
+// the exact name first, otherwise the one directory entry that matches
+// ignoring ASCII case. A name that matches nothing is used as written, so a
+// file created anew takes the name its caller gave.
+
+std::string resolve_dos_name(const std::string& path);   // existing entry ignoring case, else path
+FILE* open_dos_file(const std::string& path, const char* mode);  // fopen on the resolved name; nullptr + errno
+int open_dos_fd(const std::string& path, int flags, int mode);   // open(2) on the resolved name; -1 + errno
+bool dos_file_exists(const std::string& path);           // a regular file opens for reading
+bool remove_dos_file(const std::string& path);           // false + errno
+bool rename_dos_file(const std::string& from, const std::string& to);  // atomic replace; false + errno
+bool read_text_line(FILE* f, std::string& line, size_t max_length);    // line ends at LF, CR before it dropped; false at end
+bool write_text_line(FILE* f, const std::string& line);                // the line and CR LF
+bool close_dos_file(FILE* f);                            // fclose; false + errno when a buffered write failed
+std::string dir_with_slash(const std::string& dir);      // append '/' unless empty or ending in '/', '\' or ':'
+
+// lock.cpp
+//
+// Copies of oqua on other nodes share files. Each read-modify-write of a
+// shared file holds an exclusive flock on "OQUA.lck" in that file's
+// directory; the lock file is created when missing and never deleted.
+
+int lock_directory(const std::string& dir);              // the lock's descriptor, or -1 + errno
+void unlock_directory(int lock_fd);
+
+// report.cpp
+
+std::string runtime_error_text(int error_number, const char* action, const std::string& path);  // "Runtime error N ..."
+
+// terminal.cpp
+//
+// The sysop tools draw on their own terminal: clear, colour, a line typed
+// with the usual editing, one key without echo. Colours are PC numbers 0-15.
+
+void term_start();                                       // remember the terminal settings; restored at exit
+void term_clear();
+void term_colour(int colour);
+void term_write(const std::string& text);                // no line end
+void term_write_line(const std::string& text);
+std::string term_read_line();                            // echoed, with Backspace; the line end not included
+int term_read_key();                                     // one key, no echo; Enter is 13; -1 at end of input

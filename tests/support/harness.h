@@ -1,0 +1,23 @@
+// A visit in memory for tests: the caller's line and the console are kept in
+// memory, the clock is fake (pauses take no time), random draws can be
+// scripted, and the end of the program throws ProgramEnded instead of exiting.
+#pragma once
+
+#include <string>
+
+#include "door/door.h"
+#include "game/game.h"
+
+struct ProgramEnded {
+    int exit_code;
+};
+
+void harness_reset(bool remote = true);               // fresh state; remote: a caller on the memory line
+void harness_keys(const std::string& keys);           // what the caller types; once it runs out the caller hangs up
+void harness_local_keys(const std::string& keys);     // what the sysop types on the console
+std::string harness_output();                         // bytes sent to the caller since the last call
+std::string harness_plain(const std::string& bytes);  // the bytes without escape sequences and colour
+std::string make_temp_dir();                          // a fresh directory, ending in '/'
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
