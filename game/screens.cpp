@@ -1,0 +1,61 @@
+/* The screen conventions shared by every menu and screen of the game. */
+
+#include "game/game.h"
+
+#include <cstdint>
+#include <string>
+
+/* The 79-character rule under every title. */
+void print_separator()
+{
+    write_line("-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+}
+
+/* Colour codes count as two characters each, as they stand in the raw text. */
+void print_centred(const std::string& title)
+{
+    int length = static_cast<int>(title.size());
+    int pad = length < 80 ? (80 - length) / 2 : 0;
+    write_line(std::string(static_cast<size_t>(pad), ' ') + title);
+}
+
+/* Commas go between the digits only; a minus sign never gets one after it. */
+std::string format_thousands(int32_t value)
+{
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    std::string digits = std::to_string(magnitude);
+    std::string text = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
+/* The prompt every menu but the main menu ends with, showing the key Enter stands for. */
+void show_menu_prompt(char default_key)
+{
+    write_line(" ");
+    write_text("`3State your wish `!" + drop_info.handle + " : ");
+    show_key_marker(default_key, 12, 11);
+    write_line(" ");
+}
+
+/* One line of a menu: the key in its marker, then the choice's text. */
+void show_choice(char key, const std::string& text)
+{
+    show_key_marker(key, 12, 11);
+    write_line(text);
+}
+
+/* Menu keys are taken in upper case; Enter stands for the menu's default key when it has one. */
+char read_menu_key(char enter_key)
+{
+    uint8_t key = get_key();
+    if (key == 13 && enter_key != 0)
+        return enter_key;
+    if (key >= 'a' && key <= 'z')
+        key = static_cast<uint8_t>(key - 'a' + 'A');
+    return static_cast<char>(key);
+}
