@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ long player_copy_count();                             // whole records in the wo
 bool read_player_copy(long number, PlayerRecord& record);  // false when number is no record
 void mark_staying_out();                              // "Out." + number in the host directory
 void append_news(const std::string& text);            // one three-line entry in "LogNow.txt"
+void copy_shared_file(const std::string& source, const std::string& copy);  // tried for about a second, else fatal
+int lock_shared_directory(const std::string& dir);    // "OQUA.lck" held; fatal when it cannot be had
+FILE* open_file_checked(const std::string& path, const char* mode);         // these end the visit on failure
+void close_file_checked(FILE* f, const std::string& path);
+void write_line_checked(FILE* f, const std::string& line, const std::string& path);
+bool read_line_checked(FILE* f, std::string& line, const std::string& path);  // 255 characters kept; false at end
+void remove_file_checked(const std::string& path);
+void rename_file_checked(const std::string& from, const std::string& to);  // atomic replace of to
+void replace_with_line(const std::string& shared, const std::string& rebuilt, const std::string& line);  // via rebuilt, renamed over shared
 
 // startup.cpp
 int game_main(int argc, char** argv);                 // the program body of oqua
@@ -79,4 +89,13 @@ void shell_renter();
 // world.cpp
 //
 // A small host game and module directory for the demo and for tests.
-bool make_world(const std::string& host_dir, const std::string& module_dir, uint16_t player_number);
+struct WorldOptions {
+    int players = 6;              // records in PLAYER.DAT, at most the demo cast
+    uint16_t player = 0;          // the record the drop file's visit is for
+    int node = 1;                 // names the drop file INFO.<node>
+    bool local = true;            // com_port 0; otherwise COM1 handed over as FOSSIL
+    int minutes = 60;             // minutes left in the drop file
+    std::string program_path;     // the built oqua the module directory's "oqua" links to; none when empty
+};
+
+bool make_world(const std::string& host_dir, const std::string& module_dir, const WorldOptions& options);  // false + errno
