@@ -5,21 +5,6 @@
 
 #include <string>
 
-#include "ocean/ocean.h"
-#include "post/post.h"
-
-/* Three separate draws each pass; every encounter runs in full before the next draw. */
-static void encounter_draws()
-{
-    if (random_range(0, 99) < 5)
-        shark_attack();
-    if (random_range(0, 99) >= 90)
-        sharkskin_bag();
-    int dolphin = random_range(0, 99);
-    if (dolphin >= 51 && dolphin <= 55)
-        great_dolphin_visit();
-}
-
 static void draw_main_menu()
 {
     clear_screen();
@@ -44,11 +29,6 @@ static void run_main_choice(char key)
     switch (key) {
     case 'I': information_screen(); break;
     case 'V': character_view(); break;
-    case 'Y': bank_menu(); break;
-    case 'H': healer_menu(); break;
-    case 'G': dolphins_rest_menu(); break;
-    case 'S': ocean_menu(); break;
-    case 'P': post_office(); break;
     default: break;
     }
 }
@@ -56,8 +36,6 @@ static void run_main_choice(char key)
 /* One pass; false when the visit leaves the menu, by Quit or by the player's death. */
 static bool main_menu_pass()
 {
-    new_mail_notice();
-    encounter_draws();
     draw_main_menu();
     char key = read_menu_key(0);
     run_main_choice(key);
