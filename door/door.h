@@ -153,7 +153,7 @@ struct ConsoleScreen {
 };
 extern ConsoleScreen console_screen;
 
-void screen_reset();                                   // blank, grey on black, whole window
+void screen_reset();                                   // blank, grey on black, whole window; ansi_reset too
 void screen_put(uint8_t c);                            // teletype: CR, LF, BS, BEL handled; scrolls the window
 void screen_clear_window();
 void screen_clear_eol();
@@ -168,6 +168,8 @@ std::string screen_row_text(int row);                  // the 80 characters of a
 
 // ansi.cpp
 void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
+void ansi_reset();                                     // forget a half-read sequence and the rendition
+extern const uint8_t ansi_pc_colour[8];                // ANSI colour 0-7 <-> PC colour 0-7, either way
 
 // console.cpp
 //

@@ -1,0 +1,188 @@
+/* The sysop's console screen in memory, as the PC's text mode held it.
+ *
+ * The cursor is kept in absolute screen coordinates (column 1-80, row 1-25);
+ * the operations that take or give positions in the text window convert, as
+ * the DOS CRT unit's GotoXY, WhereX and WhereY did. Teletype output stays
+ * inside the window and scrolls it; direct writes ignore window and cursor.
+ */
+
+#include "door/door.h"
+
+#include <algorithm>
+#include <cstring>
+
+ConsoleScreen console_screen;   // the 80x25 screen the sysop sees
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+constexpr uint8_t blank = ' ';
+
+/* Fill columns left to right of one row with blanks in the given attribute. */
+static void blank_cells(int row, int left, int right, uint8_t attribute)
+{
+    ConsoleScreen& screen = console_screen;
+    for (int x = left; x <= right; x++) {
+        screen.chars[row - 1][x - 1] = blank;
+        screen.attrs[row - 1][x - 1] = attribute;
+    }
+    screen.changed = true;
+}
+
+/* Move the window's rows up by one; the freed bottom row is blank in the current attribute. */
+static void scroll_window_up()
+{
+    ConsoleScreen& screen = console_screen;
+    int width = screen.window_right - screen.window_left + 1;
+    for (int y = screen.window_top; y < screen.window_bottom; y++) {
+        std::memcpy(&screen.chars[y - 1][screen.window_left - 1], &screen.chars[y][screen.window_left - 1], width);
+        std::memcpy(&screen.attrs[y - 1][screen.window_left - 1], &screen.attrs[y][screen.window_left - 1], width);
+    }
+    blank_cells(screen.window_bottom, screen.window_left, screen.window_right, screen.attribute);
+}
+
+/* One row down, scrolling the window when the cursor is on its bottom row. */
+static void line_feed()
+{
+    ConsoleScreen& screen = console_screen;
+    if (screen.cursor_y >= screen.window_bottom)
+        scroll_window_up();
+    else
+        screen.cursor_y++;
+    screen.changed = true;
+}
+
+/* Blank screen, grey on black, the whole screen as the window, cursor at home, no sequence half read. */
+void screen_reset()
+{
+    ConsoleScreen& screen = console_screen;
+    ansi_reset();
+    std::memset(screen.chars, blank, sizeof screen.chars);
+    std::memset(screen.attrs, 7, sizeof screen.attrs);
+    screen.window_left = 1;
+    screen.window_top = 1;
+    screen.window_right = screen_columns;
+    screen.window_bottom = screen_rows;
+    screen.cursor_x = 1;
+    screen.cursor_y = 1;
+    screen.attribute = 7;
+    screen.changed = true;
+}
+
+/* Write one byte as a teletype: CR, LF, BS and BEL act, every other byte is shown. */
+void screen_put(uint8_t c)
+{
+    ConsoleScreen& screen = console_screen;
+    switch (c) {
+    case '\r':
+        screen.cursor_x = screen.window_left;
+        break;
+    case '\n':
+        line_feed();
+        break;
+    case '\b':
+        if (screen.cursor_x > screen.window_left)
+            screen.cursor_x--;
+        break;
+    case '\a':
+        console_beep();
+        return;
+    default:
+        screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
+        screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
+        if (++screen.cursor_x > screen.window_right) {
+            screen.cursor_x = screen.window_left;
+            line_feed();
+        }
+        break;
+    }
+    screen.changed = true;
+}
+
+/* Blank the window in the current attribute and put the cursor at its top left. */
+void screen_clear_window()
+{
+    ConsoleScreen& screen = console_screen;
+    for (int y = screen.window_top; y <= screen.window_bottom; y++)
+        blank_cells(y, screen.window_left, screen.window_right, screen.attribute);
+    screen.cursor_x = screen.window_left;
+    screen.cursor_y = screen.window_top;
+}
+
+/* Blank from the cursor to the window's right edge; the cursor stays. */
+void screen_clear_eol()
+{
+    ConsoleScreen& screen = console_screen;
+    blank_cells(screen.cursor_y, screen.cursor_x, screen.window_right, screen.attribute);
+}
+
+/* Put the cursor at a window position; positions outside the window are held at its edges. */
+void screen_goto(int column, int row)
+{
+    ConsoleScreen& screen = console_screen;
+    screen.cursor_x = std::clamp(screen.window_left + column - 1, screen.window_left, screen.window_right);
+    screen.cursor_y = std::clamp(screen.window_top + row - 1, screen.window_top, screen.window_bottom);
+    screen.changed = true;
+}
+
+/* The cursor's column counted from the window's left edge, from 1. */
+int screen_column()
+{
+    return console_screen.cursor_x - console_screen.window_left + 1;
+}
+
+/* The cursor's row counted from the window's top, from 1. */
+int screen_row()
+{
+    return console_screen.cursor_y - console_screen.window_top + 1;
+}
+
+/* A new text window in absolute coordinates, cursor at its top left; an impossible window is ignored. */
+void screen_set_window(int left, int top, int right, int bottom)
+{
+    ConsoleScreen& screen = console_screen;
+    if (left < 1 || top < 1 || right > screen_columns || bottom > screen_rows || left > right || top > bottom)
+        return;
+    screen.window_left = left;
+    screen.window_top = top;
+    screen.window_right = right;
+    screen.window_bottom = bottom;
+    screen.cursor_x = left;
+    screen.cursor_y = top;
+    screen.changed = true;
+}
+
+/* The text colour 0-15 in the attribute's low nibble; the background stays. */
+void screen_set_foreground(int colour)
+{
+    console_screen.attribute = static_cast<uint8_t>((console_screen.attribute & 0xF0) | (colour & 0x0F));
+}
+
+/* The background colour 0-7 in the attribute's high nibble; blink and text colour stay. */
+void screen_set_background(int colour)
+{
+    console_screen.attribute = static_cast<uint8_t>((console_screen.attribute & 0x8F) | (colour & 0x07) << 4);
+}
+
+/* Write characters straight into a row at absolute coordinates, as video memory takes them. */
+void screen_write_at(int column, int row, const std::string& text, uint8_t attribute)
+{
+    ConsoleScreen& screen = console_screen;
+    if (row < 1 || row > screen_rows)
+        return;
+    for (size_t i = 0; i < text.size(); i++) {
+        int x = column + static_cast<int>(i);
+        if (x < 1 || x > screen_columns)
+            continue;
+        screen.chars[row - 1][x - 1] = static_cast<uint8_t>(text[i]);
+        screen.attrs[row - 1][x - 1] = attribute;
+    }
+    screen.changed = true;
+}
+
+/* The 80 characters of an absolute row, for tests and diagnostics. */
+std::string screen_row_text(int row)
+{
+    if (row < 1 || row > screen_rows)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(console_screen.chars[row - 1]), screen_columns);
+}
