@@ -20,7 +20,7 @@ extern MailBuffer mail_buffer;
 void write_mail();
 void read_mail();
 void edit_message(uint16_t& line_number);
-void wrap_line(std::string& working_line, std::string& carried_word, uint16_t& position);
+void wrap_line(std::string& working_line, std::string& carried_word, uint16_t& position);  // position 0: no space
 void drop_oldest_lines();
 void save_mail(uint16_t recipient);
 

@@ -7,12 +7,166 @@
 
 #include "post/post.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
+
+#include "platform/platform.h"
 
 /* The first letter of the player's mailbox; the series is read from 1 upward. */
 static std::string first_mail_path()
 {
     return door_state.module_dir + std::to_string(drop_info.player_number) + ".1";
+}
+
+/* One pass of the post office; false once the player leaves it. */
+static bool post_office_pass()
+{
+    clear_screen();
+    print_centred("`!OQUA Post Office");
+    print_separator();
+    write_line(" ");
+    show_choice('L', " `!L`3ist Lord Players");
+    show_choice('W', " `!W`3rite mail");
+    show_choice('R', " `!R`3ead mail");
+    show_choice('V', " `!V`3isit Mystic Dolphin");
+    show_choice('Q', " `!Q`3uit");
+    show_menu_prompt('Q');
+    char key = read_menu_key('Q');
+    switch (key) {
+    case 'L':
+        list_players();
+        break;
+    case 'W':
+        // Mail paces itself; the "<More>" pause would break into the editor's screen.
+        list_players();
+        door_state.page_pause = false;
+        write_mail();
+        door_state.page_pause = true;
+        break;
+    case 'R':
+        door_state.page_pause = false;
+        read_mail();
+        door_state.page_pause = true;
+        break;
+    case 'V':
+        mystic_dolphin();
+        break;
+    default:
+        break;
+    }
+    return key != 'Q';
+}
+
+void post_office()
+{
+    while (post_office_pass()) {
+    }
+}
+
+/* Records whose name is shorter than two characters are empty slots; their numbers are skipped, not reused. */
+void list_players()
+{
+    clear_screen();
+    long count = player_copy_count();
+    PlayerRecord other;
+    for (long number = 0; number < count; number++) {
+        if (!read_player_copy(number, other) || other.name.size() < 2)
+            continue;
+        std::string line = "`$" + std::to_string(number);
+        line += other.sex == 5 ? " `#Mermaid " : " `9Merman  ";
+        line += "`2" + other.name;
+        if (other.online != 0)
+            line += "   `@On";
+        write_line(line);
+    }
+    press_any_key();
+}
+
+/* Level squared times a thousand; a level too high for 32 bits is held at the limit rather than wrapping to a gift. */
+static int32_t throw_out_price()
+{
+    int64_t level = player.level;
+    int64_t price = level * level * 1000;
+    return price > INT32_MAX ? INT32_MAX : static_cast<int32_t>(price);
+}
+
+enum class DolphinOutcome { menu_again, leave };
+
+/* The marker is tested and deleted in two steps; another node may remove it between them, and then the price goes back. */
+static DolphinOutcome throw_out(int16_t target, int32_t price)
+{
+    std::string marker = door_state.host_dir + "Out." + std::to_string(target);
+    if (!file_is_present(marker)) {
+        write_line("That character is NOT away at an INN");
+        press_any_key();
+        return DolphinOutcome::menu_again;
+    }
+    player.gold -= price;
+    if (!remove_dos_file(marker)) {
+        if (errno != ENOENT)
+            fatal_file_error(errno, "delete", marker);
+        player.gold += price;
+        write_line("That character is NOT away at an INN");
+        press_any_key();
+        return DolphinOutcome::menu_again;
+    }
+    write_line("`3The Coward has been removed from hiding just for you!");
+    press_any_key();
+    return DolphinOutcome::menu_again;
+}
+
+/* The price, the question, the money and the choice of a player; Q at the question leaves the Dolphin. */
+static DolphinOutcome hire_dolphin()
+{
+    clear_screen();
+    int32_t price = throw_out_price();
+    write_line("`3So you want someone thrown out of an INN!");
+    write_line("`3It will cost you `!" + format_thousands(price) + " `3pearls for this task.");
+    write_line("Will You Pay? Y/n");
+    char key = read_menu_key('Y');
+    if (key == 'Q')
+        return DolphinOutcome::leave;
+    if (key != 'Y')
+        return DolphinOutcome::menu_again;
+    if (player.gold < price) {
+        write_line("You don't have the money!");
+        press_any_key();
+        return DolphinOutcome::leave;
+    }
+    list_players();
+    write_line("Make your Choice");
+    int16_t target = read_integer();
+    if (target == drop_info.player_number) {
+        write_line("Don't waste my time by picking yourself!");
+        press_any_key();
+        return DolphinOutcome::leave;
+    }
+    return throw_out(target, price);
+}
+
+/* One pass of the Dolphin's menu; false once the player leaves it. */
+static bool mystic_dolphin_pass()
+{
+    clear_screen();
+    print_centred("`!Mystic Dolphin");
+    print_separator();
+    write_line(" ");
+    show_choice('H', " `!H`3ave someone thrown out of an INN!");
+    show_choice('Q', " `!Q`3uit");
+    show_menu_prompt('Q');
+    char key = read_menu_key('Q');
+    if (key == 'Q')
+        return false;
+    if (key != 'H')
+        return true;
+    return hire_dolphin() == DolphinOutcome::menu_again;
+}
+
+void mystic_dolphin()
+{
+    while (mystic_dolphin_pass()) {
+    }
 }
 
 /* Only letter 1 is looked for: a mailbox whose series starts later is not read until a letter takes number 1. */
