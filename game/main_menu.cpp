@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "post/post.h"
+
 static void draw_main_menu()
 {
     clear_screen();
@@ -29,6 +31,7 @@ static void run_main_choice(char key)
     switch (key) {
     case 'I': information_screen(); break;
     case 'V': character_view(); break;
+    case 'P': post_office(); break;
     default: break;
     }
 }

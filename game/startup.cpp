@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "post/post.h"
 
 static bool record_in_memory = false;   // the record was loaded, so the end of the visit saves it
 
@@ -114,7 +115,8 @@ void post_office_question()
 {
     clear_screen();
     write_line("`2Would you like to stop at the Post Office first? Y/n");
-    read_menu_key('Y');
+    if (read_menu_key('Y') == 'Y')
+        post_office();
 }
 
 /* Year, month and day without leading zeros or separators: 31 July 1995 is 1995731. */
