@@ -1,0 +1,142 @@
+/* The bank: a teller in a rowboat on the surface who moves pearls between
+ * the purse (gold) and the bank (bank_gold), and a rowboat that can be
+ * shaken once a visit for a tip.
+ *
+ * Typing 1 always means everything, so a single pearl never moves on its
+ * own. A deposit of 0 is refused like a negative one, a withdrawal of 0 is
+ * thanked; an amount beyond what is carried or banked is ignored without a
+ * word. Sums that would leave the 32-bit range stay at the limit. */
+
+#include "game/game.h"
+
+#include <cstdint>
+#include <string>
+
+#include "post/post.h"
+
+/* The teller greets the player once, before the first menu. */
+static void bank_arrival()
+{
+    clear_screen();
+    write_line("`3You swim to the surface and find a bank teller sitting in a Row boat");
+    write_line("`2He says `$\"I will change pearls to gold and deposit it for you\"");
+    write_line(" ");
+    press_any_key();
+}
+
+static void bank_departure()
+{
+    clear_screen();
+    write_line("`3You dive back down to the deep waters");
+    write_line("with the knowledge that your money is safe!");
+    press_any_key();
+}
+
+/* The bank's own markers are magenta and light green; the tip key is not among them. */
+static void draw_bank_menu()
+{
+    clear_screen();
+    print_centred("`2Ye Old LORD Bank from a RowBoat Menu");
+    print_separator();
+    write_line(" ");
+    write_line("`2You have `%" + format_thousands(player.bank_gold) + " `2Gold in the bank.");
+    write_line("`2You are carrying `%" + format_thousands(player.gold) + " `2Pearls on you.");
+    show_key_marker('D', 5, 10);
+    write_line(" `2Deposit");
+    show_key_marker('W', 5, 10);
+    write_line(" `2WithDraw");
+    show_key_marker('Q', 5, 10);
+    write_line(" `2Quit");
+    show_menu_prompt('Q');
+}
+
+/* Nothing typed, or no number, reads as 0 and is refused like a negative amount. */
+static void deposit()
+{
+    write_line("`2How much would you like to deposit? (1 for All)");
+    int32_t amount = read_long();
+    if (amount == 1)
+        amount = player.gold;
+    if (amount <= 0) {
+        write_line("`$You can't deposit a negative amount");
+        press_any_key();
+        return;
+    }
+    if (player.gold < amount)
+        return;
+    player.bank_gold = saturating_add(player.bank_gold, amount);
+    player.gold -= amount;
+    write_line("`2Thanks for depositing `%" + format_thousands(amount) + " `2gold!");
+    press_any_key();
+}
+
+/* Unlike a deposit, a withdrawal of 0 goes through and is thanked. */
+static void withdraw()
+{
+    write_line("`2How much would you like to withdraw? (1 for All)");
+    int32_t amount = read_long();
+    if (amount == 1)
+        amount = player.bank_gold;
+    if (amount < 0) {
+        write_line("`$You can't withdraw a negative amount!");
+        press_any_key();
+        return;
+    }
+    if (amount > player.bank_gold)
+        return;
+    player.bank_gold -= amount;
+    player.gold = saturating_add(player.gold, amount);
+    write_line("`2You have withdrawn `%" + format_thousands(amount) + " `2gold!");
+    write_line("`2Thanks for your business!");
+    press_any_key();
+}
+
+/* Level times 3 times strength, held inside 32 bits whatever the record holds. */
+static int32_t rowboat_tip()
+{
+    int64_t tip = static_cast<int64_t>(player.level) * 3 * player.strength;
+    if (tip > INT32_MAX)
+        return INT32_MAX;
+    if (tip < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(tip);
+}
+
+/* Once a visit; true when the boat was shaken, which sends the player back down. */
+static bool shake_rowboat()
+{
+    if (game_state.bank_tip_taken)
+        return false;
+    int32_t tip = rowboat_tip();
+    write_line("`3You have Pressed T for Tip");
+    write_line("You grab the bottom of the boat and shake it as hard");
+    write_line("as you can. Some pearls fall out.  You grab them and");
+    write_line("leave quickly. You count your ill gotten gain and find `!");
+    write_line(format_thousands(tip) + " `3pearls.");
+    player.gold = saturating_add(player.gold, tip);
+    game_state.bank_tip_taken = true;
+    press_any_key();
+    return true;
+}
+
+/* One pass; false when the player leaves the bank, by Quit or by a tip. */
+static bool bank_pass()
+{
+    new_mail_notice();
+    draw_bank_menu();
+    switch (read_menu_key('Q')) {
+    case 'D': deposit(); return true;
+    case 'W': withdraw(); return true;
+    case 'T': return !shake_rowboat();
+    case 'Q': return false;
+    default: return true;
+    }
+}
+
+void bank_menu()
+{
+    bank_arrival();
+    while (bank_pass()) {
+    }
+    bank_departure();
+}
