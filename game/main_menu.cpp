@@ -31,6 +31,8 @@ static void run_main_choice(char key)
     switch (key) {
     case 'I': information_screen(); break;
     case 'V': character_view(); break;
+    case 'Y': bank_menu(); break;
+    case 'G': dolphins_rest_menu(); break;
     case 'P': post_office(); break;
     default: break;
     }
