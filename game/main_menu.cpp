@@ -41,6 +41,7 @@ static void run_main_choice(char key)
 /* One pass; false when the visit leaves the menu, by Quit or by the player's death. */
 static bool main_menu_pass()
 {
+    new_mail_notice();
     draw_main_menu();
     char key = read_menu_key(0);
     run_main_choice(key);
