@@ -495,27 +495,19 @@ void console_read_input()
     if (console_headless())
         return;
     uint8_t buffer[256];
-    for (;;) {
-        ssize_t n = read(terminal.in_fd, buffer, sizeof buffer);
+    ssize_t n;
+    while ((n = read(terminal.in_fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
         if (n > 0) {
             terminal.pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
             terminal.pending_ms = now_ms();
-            continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
-            release_terminal();
-            return;
-        }
-        break;
     }
-    struct pollfd p = {terminal.in_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
-        release_terminal();
-        return;
-    }
+    bool failed = n < 0 && errno != EAGAIN;
     decode_pending(now_ms());
+    struct pollfd p = {terminal.in_fd, POLLIN, 0};
+    bool hung_up = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (hung_up || failed)
+        release_terminal();
 }
 
 /* True when a key is ready; a lone ESC becomes the ESC key here once its 50 ms have passed. */
