@@ -1,0 +1,470 @@
+"""The end-to-end rig: the real programs run as a BBS would run them.
+
+A host directory holds PLAYER.DAT and the drop file INFO.<node>; a module
+directory holds a link "oqua" to the built program (the game finds its
+module directory from argv[0]). `Door` starts oqua with its standard input
+and output on a pseudo-terminal, the caller's line handed over as FOSSIL,
+and optionally a second pseudo-terminal as the sysop's console
+(OQUA_CONSOLE). What each side saw is rendered with pyte. Every wait has a
+timeout; randomness is replayed with OQUA_SEED; time runs faster under
+libfaketime where a test needs minutes to pass.
+"""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import termios
+import threading
+import time
+from pathlib import Path
+
+import pyte
+import pytest
+
+RECORD_SIZE = 236
+NAME_CAPACITY = 30
+
+# The fields of the host's player record that the game reads or writes: offset and struct format.
+PLAYER_FIELDS = {
+    "hit_points": (72, "<h"),
+    "max_hit_points": (78, "<h"),
+    "gold": (109, "<i"),
+    "bank_gold": (113, "<i"),
+    "defense": (117, "<h"),
+    "strength": (119, "<h"),
+    "charm": (121, "<h"),
+    "level": (127, "<h"),
+    "dead": (154, "<B"),
+    "exit_clear_flag": (155, "<B"),
+    "gems": (156, "<h"),
+    "experience": (158, "<i"),
+    "sex": (162, "<B"),
+    "times_spawned": (166, "<h"),
+    "online": (170, "<B"),
+    "kids": (210, "<h"),
+}
+
+PLAYER_DEFAULTS = {
+    "hit_points": 20, "max_hit_points": 20, "gold": 500, "bank_gold": 1000, "defense": 5,
+    "strength": 10, "charm": 3, "level": 1, "dead": 0, "exit_clear_flag": 1, "gems": 2,
+    "experience": 100, "sex": 0, "times_spawned": 0, "online": 1, "kids": 0,
+}
+
+MONSTER_SIZE = 239
+MONSTER_FIELDS = {  # offset, capacity for texts, struct format for numbers
+    "name": (0, 60), "strength": (61, "<i"), "pearls": (65, "<i"), "weapon": (69, 60),
+    "experience": (130, "<i"), "hit_points": (134, "<i"), "death_statement": (138, 100),
+}
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+# ---------------------------------------------------------------- the build
+
+def build_dir():
+    """The build directory the tests run against (env OQUA_BUILD)."""
+    return Path(os.environ.get("OQUA_BUILD", Path(__file__).resolve().parents[2] / "build"))
+
+
+def program(name):
+    """A built program, or skip the test when it is not built yet."""
+    path = build_dir() / name
+    if not os.access(path, os.X_OK):
+        pytest.skip(f"{name} is not built in {build_dir()}")
+    return path
+
+
+# ---------------------------------------------------------------- player records
+
+def named_offsets():
+    """Every byte offset that belongs to a named field (the name included)."""
+    offsets = set(range(0, NAME_CAPACITY + 1))
+    for offset, fmt in PLAYER_FIELDS.values():
+        offsets.update(range(offset, offset + struct.calcsize(fmt)))
+    return offsets
+
+
+def filler_byte(number, i):
+    """The pattern in the unnamed bytes of record number: different per byte and per record."""
+    return (i * 37 + number * 11 + 5) & 0xFF
+
+
+def make_record(name, number=0, **fields):
+    """A 236-byte record: the name, the given fields over the defaults, a pattern everywhere else."""
+    unknown = set(fields) - set(PLAYER_FIELDS)
+    assert not unknown, f"no such field: {unknown}"
+    image = bytearray(filler_byte(number, i) for i in range(RECORD_SIZE))
+    encoded = name.encode("cp437")[:NAME_CAPACITY]
+    image[0] = len(encoded)
+    image[1:1 + len(encoded)] = encoded
+    for field, value in {**PLAYER_DEFAULTS, **fields}.items():
+        offset, fmt = PLAYER_FIELDS[field]
+        struct.pack_into(fmt, image, offset, value)
+    return bytes(image)
+
+
+def decode_record(image):
+    """The name and named fields of a record, as a dict."""
+    fields = {"name": image[1:1 + min(image[0], NAME_CAPACITY)].decode("cp437")}
+    for field, (offset, fmt) in PLAYER_FIELDS.items():
+        fields[field] = struct.unpack_from(fmt, image, offset)[0]
+    return fields
+
+
+def unnamed_bytes(image):
+    """The bytes of a record that no field names, with their offsets."""
+    named = named_offsets()
+    return {i: image[i] for i in range(RECORD_SIZE) if i not in named}
+
+
+def write_player_file(host_dir, records, name="PLAYER.DAT"):
+    """The host's player file from whole records."""
+    (Path(host_dir) / name).write_bytes(b"".join(records))
+
+
+def read_player_file(host_dir, name="PLAYER.DAT"):
+    """The host's player file as a list of 236-byte records."""
+    data = (Path(host_dir) / name).read_bytes()
+    return [data[i:i + RECORD_SIZE] for i in range(0, len(data) - RECORD_SIZE + 1, RECORD_SIZE)]
+
+
+# ---------------------------------------------------------------- drop file
+
+def drop_lines(player_number=0, graphics=3, rip=False, fairy=False, minutes=60, handle="Coral Blue",
+               first_name="Coral", last_name="Blue", com_port=1, caller_baud=38400, port_baud=38400,
+               fossil=True, host_status="", clean=False):
+    """The fourteen lines of a drop file, as the host game writes them."""
+    return [
+        str(player_number), str(graphics), "RIP YES" if rip else "RIP NO",
+        "FAIRY YES" if fairy else "FAIRY NO", str(minutes), handle, first_name, last_name,
+        str(com_port), str(caller_baud), str(port_baud), "FOSSIL" if fossil else "INTERNAL",
+        host_status, "CLEAN MODE ON" if clean else "CLEAN MODE OFF",
+    ]
+
+
+def write_drop_file(host_dir, node_text="1", lines=None, **values):
+    """INFO.<node> with CR LF line ends; lines given whole, or built from drop_lines' values."""
+    if lines is None:
+        lines = drop_lines(**values)
+    path = Path(host_dir) / f"INFO.{node_text}"
+    path.write_bytes(b"".join(line.encode("cp437") + b"\r\n" for line in lines))
+    return path
+
+
+def read_drop_file(host_dir, node_text="1"):
+    """The lines of INFO.<node>; asserts that every line ends in CR LF."""
+    data = (Path(host_dir) / f"INFO.{node_text}").read_bytes()
+    assert data.endswith(b"\r\n"), data
+    lines = data.split(b"\r\n")[:-1]
+    assert all(b"\n" not in line for line in lines), data
+    return [line.decode("cp437") for line in lines]
+
+
+# ---------------------------------------------------------------- module directory
+
+def encode_monster(name, strength=10, pearls=50, weapon="claws", experience=20, hit_points=15,
+                   death_statement="It sinks to the bottom."):
+    """A 239-byte record of Monster.dat."""
+    image = bytearray(MONSTER_SIZE)
+    values = dict(name=name, strength=strength, pearls=pearls, weapon=weapon, experience=experience,
+                  hit_points=hit_points, death_statement=death_statement)
+    for field, (offset, kind) in MONSTER_FIELDS.items():
+        if isinstance(kind, int):
+            text = values[field].encode("cp437")[:kind]
+            image[offset] = len(text)
+            image[offset + 1:offset + 1 + len(text)] = text
+        else:
+            struct.pack_into(kind, image, offset, values[field])
+    return bytes(image)
+
+
+def write_monster_file(module_dir, monsters):
+    """Monster.dat from a list of dicts of encode_monster's values."""
+    (Path(module_dir) / "Monster.dat").write_bytes(b"".join(encode_monster(**m) for m in monsters))
+
+
+def make_module_dir(path):
+    """A module directory holding the link "oqua" to the built program."""
+    path = Path(path)
+    path.mkdir(parents=True, exist_ok=True)
+    link = path / "oqua"
+    if not link.exists():
+        link.symlink_to(program("oqua"))
+    return path
+
+
+def run_world_maker(host_dir, module_dir, *options):
+    """The C++ world maker's demo world (skips when oquaworld is not built)."""
+    subprocess.run([str(program("oquaworld")), *options, str(host_dir), str(module_dir)],
+                   check=True, timeout=30)
+
+
+class World:
+    """A host directory with three players and a FOSSIL drop file for the first, and a module directory."""
+
+    def __init__(self, root, players=3, node_text="1", **drop_values):
+        self.host = Path(root) / "lord"
+        self.host.mkdir(parents=True)
+        self.module = make_module_dir(Path(root) / "oqua")
+        self.node_text = node_text
+        self.records = [make_record(name, number=i) for i, name in
+                        enumerate(["Coral Blue", "Barnacle Bill", "Marina", "Gill Fisher"][:players])]
+        write_player_file(self.host, self.records)
+        write_drop_file(self.host, node_text, **drop_values)
+        write_monster_file(self.module, [dict(name="Angry Crab"), dict(name="Moray Eel", strength=20)])
+
+    def set_player(self, number, **fields):
+        """Replace record number with one of the given fields."""
+        name = decode_record(self.records[number])["name"]
+        self.records[number] = make_record(name, number=number, **fields)
+        write_player_file(self.host, self.records)
+
+    def drop(self, **values):
+        """Rewrite the drop file."""
+        write_drop_file(self.host, self.node_text, **values)
+
+    def players(self):
+        return read_player_file(self.host)
+
+    def drop_file(self):
+        return read_drop_file(self.host, self.node_text)
+
+
+@pytest.fixture
+def world(tmp_path):
+    """A fresh world for one test: three players, FOSSIL on COM1, 60 minutes, two monsters."""
+    return World(tmp_path)
+
+
+# ---------------------------------------------------------------- terminals
+
+class Pty:
+    """One pseudo-terminal: the test holds the master, the program gets the slave."""
+
+    def __init__(self, rows, columns):
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.name = os.ttyname(self.slave)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        self.open = True
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while self.open:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.05)
+                if not ready:
+                    continue
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def bytes(self):
+        with self.lock:
+            return bytes(self.data)
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        os.write(self.master, data)
+
+    def settings(self):
+        """The slave's termios settings."""
+        return termios.tcgetattr(self.slave)
+
+    def close_master(self):
+        """Hang up: the caller's side of the line is gone."""
+        if self.open:
+            self.open = False
+            self.reader.join(1)
+            os.close(self.master)
+
+    def close(self):
+        self.close_master()
+        os.close(self.slave)
+
+
+def caller_screen(data, rows=24, columns=80):
+    """What an ANSI-BBS terminal in code page 437 shows after these bytes (form feed clears it)."""
+    screen = pyte.Screen(columns, rows)
+    stream = pyte.Stream(screen)
+    stream.feed(data.decode("cp437").replace("\x0c", "\x1b[2J\x1b[H"))
+    return screen
+
+
+def console_screen(data, rows=25, columns=80):
+    """What the sysop's terminal shows after the console's UTF-8 drawing."""
+    screen = pyte.Screen(columns, rows)
+    stream = pyte.ByteStream(screen)
+    stream.feed(data)
+    return screen
+
+
+def screen_text(screen):
+    return "\n".join(screen.display)
+
+
+class Door:
+    """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
+
+    def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
+                 console_size=(25, 80)):
+        self.world = world
+        self.caller = Pty(24, 80)
+        self.console = Pty(*console_size) if console else None
+        self.caller_settings = self.caller.settings()
+        environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
+        environment["TERM"] = "xterm"
+        if seed is not None:
+            environment["OQUA_SEED"] = str(seed)
+        if self.console:
+            environment["OQUA_CONSOLE"] = self.console.name
+        if speed:
+            environment["LD_PRELOAD"] = LIBFAKETIME
+            environment["FAKETIME"] = f"+0 x{speed}"
+            environment["FAKETIME_NO_CACHE"] = "1"
+            environment["ASAN_OPTIONS"] = "verify_asan_link_order=0"
+        environment.update(env or {})
+        if args is None:
+            args = [world.node_text, str(world.host)]
+        slave = self.caller.slave
+
+        def become_session_leader():
+            os.setsid()
+            if controlling:
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [str(world.module / "oqua"), *args], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+            cwd=str(world.module), env=environment, preexec_fn=become_session_leader)
+        self.errors = bytearray()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
+
+    def _read_errors(self):
+        for chunk in iter(lambda: self.process.stderr.read1(4096), b""):
+            self.errors += chunk
+
+    # What each side saw.
+    def output(self):
+        return self.caller.bytes()
+
+    def screen(self):
+        return caller_screen(self.output())
+
+    def text(self):
+        return screen_text(self.screen())
+
+    def console_screen(self):
+        return console_screen(self.console.bytes(), *self.console_size())
+
+    def console_size(self):
+        rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(self.console.master, termios.TIOCGWINSZ,
+                                                                 b"\0" * 8))
+        return rows, columns
+
+    def console_text(self):
+        return screen_text(self.console_screen())
+
+    # Waiting, with a timeout and the screens in the message when it runs out.
+    def wait_until(self, condition, timeout=10, what="the condition"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            if self.process.poll() is not None and not condition():
+                time.sleep(0.2)
+                if condition():
+                    return
+                break
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {what}\n{self.report()}")
+
+    def wait_for(self, text, timeout=10):
+        """Wait until the caller's screen shows text."""
+        self.wait_until(lambda: text in self.text(), timeout, repr(text))
+
+    def wait_for_bytes(self, data, timeout=10):
+        """Wait until the caller has been sent these bytes."""
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        self.wait_until(lambda: data in self.output(), timeout, repr(data))
+
+    def wait_for_console(self, text, timeout=10):
+        """Wait until the sysop's console shows text."""
+        self.wait_until(lambda: text in self.console_text(), timeout, f"console {text!r}")
+
+    def quiet(self, seconds=0.3):
+        """Wait until nothing more arrives for the caller for a moment."""
+        last = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            now = len(self.output())
+            if now == last:
+                return
+            last = now
+            time.sleep(seconds)
+
+    def send(self, keys):
+        self.caller.send(keys)
+
+    def send_console(self, keys):
+        self.console.send(keys)
+
+    def hang_up(self):
+        self.caller.close_master()
+
+    def signal(self, number=signal.SIGHUP):
+        self.process.send_signal(number)
+
+    def wait_exit(self, timeout=15):
+        """The exit code, once the program has ended."""
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"oqua did not end\n{self.report()}")
+        self.error_reader.join(2)
+        return code
+
+    def stderr(self):
+        return bytes(self.errors).decode("cp437")
+
+    def report(self):
+        lines = ["--- caller's screen ---", self.text()]
+        if self.console:
+            lines += ["--- console ---", self.console_text()]
+        lines += ["--- stderr ---", self.stderr()]
+        return "\n".join(lines)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+        self.caller.close()
+        if self.console:
+            self.console.close()
+
+
+@pytest.fixture
+def door_run():
+    """Start oqua in a world: door_run(world, console=..., ...); every door is ended after the test."""
+    doors = []
+
+    def start(world, **options):
+        door = Door(world, **options)
+        doors.append(door)
+        return door
+
+    yield start
+    for door in doors:
+        door.close()
