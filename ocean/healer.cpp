@@ -1,0 +1,130 @@
+/* The healers sell hit points at 5 pearls per level per hit point, and once
+ * a visit an injured player may have a Wild Time with one of them. The menu
+ * handles one choice and goes back to whichever menu called it. */
+
+#include "ocean/ocean.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "post/post.h"
+
+/* The player's health and the healers' price, as both the menu and the partial healing show them. */
+static void show_health_and_price()
+{
+    write_text("`3You are at `!" + std::to_string(player.hit_points) + " `3of `!");
+    write_line(std::to_string(player.max_hit_points) + " `3hitpoints");
+    write_line("`3Cost is `!5 `3per `!Level `3per `!Hitpoint");
+    write_line("`3You have `!" + format_thousands(player.gold) + " `3pearls");
+}
+
+/* The healers want more than the price: exactly the price is not enough. */
+static void sell_healing(int32_t amount)
+{
+    int64_t price = std::clamp<int64_t>(static_cast<int64_t>(amount) * player.level * 5, -INT32_MAX, INT32_MAX);
+    if (player.gold > price) {
+        player.gold = saturating_add(player.gold, static_cast<int32_t>(-price));
+        player.hit_points = hold_int16(player.hit_points + amount);
+        write_line("`3We have healed `!" + std::to_string(amount) + " `3hitpoints.");
+    } else {
+        write_line("`!You don't have the money!");
+    }
+    press_any_key();
+}
+
+void healer_menu()
+{
+    new_mail_notice();
+    clear_screen();
+    print_centred("`!Healer's Menu");
+    print_separator();
+    write_line(" ");
+    show_choice('H', " `!H`3eal all");
+    show_choice('S', " `!S`3ome healing");
+    show_choice('Q', " `!Q`3uit");
+    write_line(" ");
+    show_health_and_price();
+    write_line(" ");
+    write_text("`3State your wish `!" + drop_info.handle + " : ");
+    switch (read_menu_key(0)) {
+    case 'W': wild_time(); break;
+    case 'H': heal_all(); break;
+    case 'S': heal_some(); break;
+    default: break;
+    }
+}
+
+void heal_all()
+{
+    clear_screen();
+    print_centred("`!Heal Completely");
+    print_separator();
+    write_line(" ");
+    sell_healing(player.max_hit_points - player.hit_points);
+}
+
+/* The amount is not limited to what is missing, but a negative one would sell hit points for pearls and heals nothing. */
+void heal_some()
+{
+    clear_screen();
+    print_centred("`!Heal Some");
+    print_separator();
+    write_line(" ");
+    show_health_and_price();
+    write_line("`3How many do you want healed?");
+    int16_t amount = read_integer();
+    sell_healing(amount < 0 ? 0 : amount);
+}
+
+static void spawn_as_male(bool hatched)
+{
+    write_line("She grabs you and pulls you close and soon you and she are involved");
+    write_line("in Spawning.  After she lays her eggs you fertilize them.");
+    if (hatched)
+        write_line("An egg has hatched! You are a daddy!");
+    else
+        write_line("Sorry No children. You must have spawned at the wrong time.");
+}
+
+static void spawn_as_female(bool hatched)
+{
+    write_line("He grabs you and pulls you close and soon you and he are involved");
+    write_line("in Spawning.  After you lay your eggs he fertilizes them.");
+    if (hatched)
+        write_line("An egg has hatched! You are a mommy!");
+    else
+        write_line("Sorry you must have spawned at the wrong time.");
+}
+
+/* Only for the injured, never in clean mode, and once a visit; one spawning in ten hatches a child. */
+void wild_time()
+{
+    if (player.hit_points >= player.max_hit_points)
+        return;
+    if (game_state.wild_time_used) {
+        write_line("The healer isn't in the mood. Try again tomorrow");
+        press_any_key();
+        return;
+    }
+    if (drop_info.clean_mode)
+        return;
+    clear_screen();
+    write_line("`3You have pressed W for Wild Time");
+    press_any_key();
+    write_line("`3The healer suddenly moves in close to you and begins swimming");
+    write_line("slowly and seductively around you.  Then the healer moves in close");
+    write_line("and begins to kiss you very passionately.");
+    bool hatched = random_range(1, 10) == 5;
+    if (player.sex == 0)
+        spawn_as_male(hatched);
+    else
+        spawn_as_female(hatched);
+    player.times_spawned = hold_int16(player.times_spawned + 1);
+    if (hatched) {
+        player.kids = hold_int16(player.kids + 1);
+        append_news("`!" + drop_info.handle + " has spawned a child!");
+    }
+    press_any_key();
+    game_state.wild_time_used = true;
+}

@@ -1,0 +1,84 @@
+/* The player's working copy of the sysop's monster roster. It is taken on
+ * entry to the ocean menu and deleted on leaving it; every battle draws its
+ * monster from it, so the sysop's "Monster.dat" is only ever read by a copy.
+ * The copy's delete also sits on the exit-hook chain, so a visit that ends
+ * while the player is at sea leaves no copy behind. */
+
+#include "ocean/ocean.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+
+constexpr long most_usable_monsters = 65535;   // the roster's count is held in 16 bits
+
+static FILE* monster_copy = nullptr;           // the open working copy while the player is at sea
+static std::string monster_copy_path;          // its name while it may exist, for the delete
+static uint16_t monster_copy_records = 0;      // whole records in the copy
+static bool copy_hook_added = false;           // the copy's delete is on the exit-hook chain
+
+/* The roster is missing, or holds no whole record: either way there is nothing to fight. */
+static void report_missing_roster(const std::string& source)
+{
+    write_line("`%Notify sysop " + source + " is missing!");
+    write_line(" ");
+    press_any_key();
+}
+
+/* A trailing piece shorter than a record is never read. */
+static uint16_t count_copy_records()
+{
+    long count = monster_count(monster_copy);
+    if (count < 0)
+        fatal_file_error(errno, "seek", monster_copy_path);
+    return static_cast<uint16_t>(count > most_usable_monsters ? most_usable_monsters : count);
+}
+
+bool open_monster_copy()
+{
+    std::string source = door_state.module_dir + "Monster.dat";
+    if (!file_is_present(source)) {
+        report_missing_roster(source);
+        return false;
+    }
+    if (!copy_hook_added) {
+        add_exit_hook(close_monster_copy);
+        copy_hook_added = true;
+    }
+    monster_copy_path = door_state.module_dir + "Monster." + std::to_string(drop_info.player_number);
+    copy_shared_file(source, monster_copy_path);
+    monster_copy = open_file_checked(monster_copy_path, "rb");
+    monster_copy_records = count_copy_records();
+    if (monster_copy_records == 0) {
+        close_monster_copy();
+        report_missing_roster(source);
+        return false;
+    }
+    return true;
+}
+
+/* Every record is equally likely, whatever the player's level or the earlier picks. */
+void pick_monster(MonsterRecord& monster)
+{
+    int32_t index = random_range(0, monster_copy_records - 1);
+    if (!read_monster(monster_copy, index, monster))
+        fatal_file_error(errno, "read", monster_copy_path);
+}
+
+/* The copy is forgotten before its delete, so a failure there cannot bring the exit hook back to it. */
+void close_monster_copy()
+{
+    if (monster_copy_path.empty())
+        return;
+    std::string path = monster_copy_path;
+    monster_copy_path.clear();
+    monster_copy_records = 0;
+    if (monster_copy) {
+        fclose(monster_copy);
+        monster_copy = nullptr;
+    }
+    if (!remove_dos_file(path) && errno != ENOENT)
+        fatal_file_error(errno, "delete", path);
+}
