@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ocean/ocean.h"
 #include "post/post.h"
 
 static void draw_main_menu()
@@ -32,16 +33,31 @@ static void run_main_choice(char key)
     case 'I': information_screen(); break;
     case 'V': character_view(); break;
     case 'Y': bank_menu(); break;
+    case 'H': healer_menu(); break;
     case 'G': dolphins_rest_menu(); break;
+    case 'S': ocean_menu(); break;
     case 'P': post_office(); break;
     default: break;
     }
+}
+
+/* Three separate draws, in this order; one pass can bring two or all three encounters. */
+static void run_encounters()
+{
+    if (random_range(0, 99) < 5)
+        shark_attack();
+    if (random_range(0, 99) >= 90)
+        sharkskin_bag();
+    int32_t dolphin = random_range(0, 99);
+    if (dolphin >= 51 && dolphin <= 55)
+        great_dolphin_visit();
 }
 
 /* One pass; false when the visit leaves the menu, by Quit or by the player's death. */
 static bool main_menu_pass()
 {
     new_mail_notice();
+    run_encounters();
     draw_main_menu();
     char key = read_menu_key(0);
     run_main_choice(key);
