@@ -63,14 +63,15 @@ static int print_text(int colour)
 }
 
 /* Near the bottom of the window the last lines are drawn again at the top; the current, still empty line is the last. */
-static void scroll_editor(uint16_t line_number)
+static bool scroll_editor(uint16_t line_number)
 {
     if (screen_row() <= scroll_row)
-        return;
+        return false;
     clear_screen();
     int first = line_number - scroll_back < 1 ? 1 : line_number - scroll_back;
     for (int i = first; i <= line_number; i++)
         write_line(mail_buffer.lines[i]);
+    return true;
 }
 
 /* Past line 85 the oldest 50 lines go, the writer's name among them, and typing goes on after the rest. */
@@ -143,7 +144,9 @@ void edit_message(uint16_t& line_number)
     std::string working_line;
     bool editing = true;
     while (editing) {
-        scroll_editor(line_number);
+        // After the overflow's long redraw the first key is typed low on the screen; a redraw keeps it in sight.
+        if (scroll_editor(line_number))
+            write_text(working_line);
         drop_overflow(line_number);
         editing = editor_key(working_line, line_number);
     }

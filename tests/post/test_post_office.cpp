@@ -1,0 +1,147 @@
+/* The post office menu, the player list, the Mystic Dolphin and the
+ * new-mail notice. */
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/post/post_world.h"
+
+namespace {
+
+std::string shown_text()
+{
+    return harness_plain(harness_output());
+}
+
+TEST_F(PostWorld, ThePlayerListMarksMermaidsMermenAndWhoIsOnLine)
+{
+    play(" ", list_players);
+    std::string shown = shown_text();
+    EXPECT_NE(shown.find("0 Mermaid Coral\r\n1 Merman  Bill   On\r\n3 Mermaid Marina\r\n"), std::string::npos);
+    EXPECT_EQ(shown.find("2 Merman"), std::string::npos);
+    EXPECT_NE(shown.find("Press any key to continue."), std::string::npos);
+}
+
+TEST_F(PostWorld, ThePlayerListLineCarriesTheColoursOfItsParts)
+{
+    play(" ", list_players);
+    EXPECT_NE(harness_output().find("\x1b[1;33m1 \x1b[1;34mMerman  \x1b[0;32mBill   \x1b[1;31mOn"), std::string::npos);
+}
+
+TEST_F(PostWorld, WritingShowsThePlayerListFirstAndLeavesThePagePauseOn)
+{
+    door_state.page_pause = false;
+    play("W 1\r\x1b Q", post_office);
+    std::string shown = shown_text();
+    size_t list = shown.find("1 Merman  Bill");
+    size_t question = shown.find("Number of person to whom you wish to send : ");
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(list, question);
+    EXPECT_NE(question, std::string::npos);
+    EXPECT_EQ(read_file(module + "1.1"), "0\r\nCoral\r\n");
+    EXPECT_TRUE(door_state.page_pause);
+}
+
+TEST_F(PostWorld, ReadingLeavesThePagePauseOnAndEnterLeavesTheMenu)
+{
+    door_state.page_pause = false;
+    play("r \r", post_office);
+    std::string shown = shown_text();
+    EXPECT_NE(shown.find("OQUA Post Office"), std::string::npos);
+    EXPECT_NE(shown.find("<L> List Lord Players\r\n<W> Write mail\r\n<R> Read mail\r\n<V> Visit Mystic Dolphin\r\n<Q> Quit"),
+              std::string::npos);
+    EXPECT_NE(shown.find("No mail Found!"), std::string::npos);
+    EXPECT_TRUE(door_state.page_pause);
+}
+
+TEST_F(PostWorld, TheNoticeTellsOfLetterOneOnly)
+{
+    write_file(module + "0.2", letter("1", "Bill\r\n"));
+    play("", new_mail_notice);
+    EXPECT_EQ(shown_text(), "");
+    write_file(module + "0.1", letter("1", "Bill\r\n"));
+    play(" ", new_mail_notice);
+    EXPECT_NE(shown_text().find("You have new Mail.  Check in at the post office."), std::string::npos);
+}
+
+class Dolphin : public PostWorld {
+protected:
+    void SetUp() override
+    {
+        PostWorld::SetUp();
+        player.level = 12;
+        player.gold = 144000;
+        write_file(host + "Out.1", "is staying at the Dolphin's Rest.\r\n");
+        write_file(host + "Out.0", "is staying at the Dolphin's Rest.\r\n");
+    }
+};
+
+TEST_F(Dolphin, ThrowsAPlayerOutForLevelSquaredThousandsOfPearls)
+{
+    // Enter at the question pays; the exact price is enough.
+    play("H\r 1\r Q", mystic_dolphin);
+    std::string shown = shown_text();
+    EXPECT_NE(shown.find("So you want someone thrown out of an INN!\r\nIt will cost you 144,000 pearls for this task.\r\n"
+                         "Will You Pay? Y/n"),
+              std::string::npos);
+    EXPECT_NE(shown.find("Make your Choice"), std::string::npos);
+    EXPECT_NE(shown.find("The Coward has been removed from hiding just for you!"), std::string::npos);
+    EXPECT_EQ(player.gold, 0);
+    EXPECT_FALSE(file_exists(host + "Out.1"));
+    EXPECT_TRUE(file_exists(host + "Out.0"));
+}
+
+TEST_F(Dolphin, ThePriceGrowsWithTheSquareOfTheLevelAndStaysIn32Bits)
+{
+    const struct {
+        int16_t level;
+        const char* price;
+    } cases[] = {{1, "1,000"}, {12, "144,000"}, {1465, "2,146,225,000"}, {1466, "2,147,483,647"}, {32767, "2,147,483,647"}};
+    for (const auto& c : cases) {
+        player.level = c.level;
+        play("hnq", mystic_dolphin);
+        EXPECT_NE(shown_text().find("It will cost you " + std::string(c.price) + " pearls"), std::string::npos) << c.level;
+    }
+}
+
+TEST_F(Dolphin, RefusalsChangeNothing)
+{
+    const struct {
+        const char* what;
+        int32_t gold;
+        const char* keys;
+        const char* line;
+    } cases[] = {
+        {"too little money", 143999, "HY ", "You don't have the money!"},
+        {"picking oneself", 144000, "HY 0\r ", "Don't waste my time by picking yourself!"},
+        {"nobody at an inn", 144000, "HY 2\r Q", "That character is NOT away at an INN"},
+        {"a number of nobody", 144000, "HY -7\r Q", "That character is NOT away at an INN"},
+    };
+    for (const auto& c : cases) {
+        player.gold = c.gold;
+        play(c.keys, mystic_dolphin);
+        EXPECT_NE(shown_text().find(c.line), std::string::npos) << c.what;
+        EXPECT_EQ(player.gold, c.gold) << c.what;
+        EXPECT_TRUE(file_exists(host + "Out.1")) << c.what;
+        EXPECT_TRUE(file_exists(host + "Out.0")) << c.what;
+    }
+}
+
+TEST_F(Dolphin, QAtTheQuestionLeavesAndNShowsTheMenuAgain)
+{
+    play("HQ", mystic_dolphin);
+    play("HN\r", mystic_dolphin);
+    EXPECT_EQ(player.gold, 144000);
+    EXPECT_TRUE(file_exists(host + "Out.1"));
+}
+
+TEST_F(Dolphin, AnEmptyTargetTestsTheMarkerOfPlayerZero)
+{
+    drop_info.player_number = 3;
+    play("HY \r Q", mystic_dolphin);
+    EXPECT_FALSE(file_exists(host + "Out.0"));
+    EXPECT_EQ(player.gold, 0);
+}
+
+}  // namespace
