@@ -94,26 +94,23 @@ static int32_t throw_out_price()
 enum class DolphinOutcome { menu_again, leave };
 
 /* The marker is tested and deleted in two steps; another node may remove it between them, and then the price goes back. */
-static DolphinOutcome throw_out(int16_t target, int32_t price)
+static void throw_out(int16_t target, int32_t price)
 {
     std::string marker = door_state.host_dir + "Out." + std::to_string(target);
-    if (!file_is_present(marker)) {
-        write_line("That character is NOT away at an INN");
-        press_any_key();
-        return DolphinOutcome::menu_again;
-    }
-    player.gold -= price;
-    if (!remove_dos_file(marker)) {
-        if (errno != ENOENT)
+    bool removed = false;
+    if (file_is_present(marker)) {
+        player.gold -= price;
+        removed = remove_dos_file(marker);
+        if (!removed && errno != ENOENT)
             fatal_file_error(errno, "delete", marker);
-        player.gold += price;
-        write_line("That character is NOT away at an INN");
-        press_any_key();
-        return DolphinOutcome::menu_again;
+        if (!removed)
+            player.gold += price;
     }
-    write_line("`3The Coward has been removed from hiding just for you!");
+    if (removed)
+        write_line("`3The Coward has been removed from hiding just for you!");
+    else
+        write_line("That character is NOT away at an INN");
     press_any_key();
-    return DolphinOutcome::menu_again;
 }
 
 /* The price, the question, the money and the choice of a player; Q at the question leaves the Dolphin. */
@@ -142,7 +139,8 @@ static DolphinOutcome hire_dolphin()
         press_any_key();
         return DolphinOutcome::leave;
     }
-    return throw_out(target, price);
+    throw_out(target, price);
+    return DolphinOutcome::menu_again;
 }
 
 /* One pass of the Dolphin's menu; false once the player leaves it. */
