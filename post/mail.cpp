@@ -62,7 +62,7 @@ static int print_text(int colour)
     return line_number;
 }
 
-/* Near the bottom of the window the last lines are drawn again at the top; the current, still empty line is the last. */
+/* Near the bottom of the window the last lines are drawn again; the current, still empty line is the last. */
 static bool scroll_editor(uint16_t line_number)
 {
     if (screen_row() <= scroll_row)

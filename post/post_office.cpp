@@ -93,7 +93,7 @@ static int32_t throw_out_price()
 
 enum class DolphinOutcome { menu_again, leave };
 
-/* The marker is tested and deleted in two steps; another node may remove it between them, and then the price goes back. */
+/* Test and delete are two steps; when another node removes the marker between them, the price goes back. */
 static void throw_out(int16_t target, int32_t price)
 {
     std::string marker = door_state.host_dir + "Out." + std::to_string(target);

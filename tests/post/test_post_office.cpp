@@ -49,7 +49,8 @@ TEST_F(PostWorld, ReadingLeavesThePagePauseOnAndEnterLeavesTheMenu)
     play("r \r", post_office);
     std::string shown = shown_text();
     EXPECT_NE(shown.find("OQUA Post Office"), std::string::npos);
-    EXPECT_NE(shown.find("<L> List Lord Players\r\n<W> Write mail\r\n<R> Read mail\r\n<V> Visit Mystic Dolphin\r\n<Q> Quit"),
+    EXPECT_NE(shown.find("<L> List Lord Players\r\n<W> Write mail\r\n<R> Read mail\r\n"
+                         "<V> Visit Mystic Dolphin\r\n<Q> Quit"),
               std::string::npos);
     EXPECT_NE(shown.find("No mail Found!"), std::string::npos);
     EXPECT_TRUE(door_state.page_pause);
@@ -82,7 +83,8 @@ TEST_F(Dolphin, ThrowsAPlayerOutForLevelSquaredThousandsOfPearls)
     // Enter at the question pays; the exact price is enough.
     play("H\r 1\r Q", mystic_dolphin);
     std::string shown = shown_text();
-    EXPECT_NE(shown.find("So you want someone thrown out of an INN!\r\nIt will cost you 144,000 pearls for this task.\r\n"
+    EXPECT_NE(shown.find("So you want someone thrown out of an INN!\r\n"
+                         "It will cost you 144,000 pearls for this task.\r\n"
                          "Will You Pay? Y/n"),
               std::string::npos);
     EXPECT_NE(shown.find("Make your Choice"), std::string::npos);
@@ -97,11 +99,14 @@ TEST_F(Dolphin, ThePriceGrowsWithTheSquareOfTheLevelAndStaysIn32Bits)
     const struct {
         int16_t level;
         const char* price;
-    } cases[] = {{1, "1,000"}, {12, "144,000"}, {1465, "2,146,225,000"}, {1466, "2,147,483,647"}, {32767, "2,147,483,647"}};
+    } cases[] = {
+        {1, "1,000"}, {12, "144,000"}, {1465, "2,146,225,000"}, {1466, "2,147,483,647"}, {32767, "2,147,483,647"},
+    };
     for (const auto& c : cases) {
         player.level = c.level;
         play("hnq", mystic_dolphin);
-        EXPECT_NE(shown_text().find("It will cost you " + std::string(c.price) + " pearls"), std::string::npos) << c.level;
+        std::string asked = "It will cost you " + std::string(c.price) + " pearls";
+        EXPECT_NE(shown_text().find(asked), std::string::npos) << c.level;
     }
 }
 
