@@ -68,6 +68,7 @@ struct DoorState {
     // Input and limits
     bool key_from_caller = false;    // the last key of the key wait came from the caller
     uint16_t poll_count = 0;         // passes through the poll loops
+    bool forced_exit_running = false; // a limit found again while the forced exit runs only ends the program
     // Sysop console
     int status_mode = 1;             // 1 caller line, 2 help line
     bool status_redraw = true;       // draw the status line at the next due upkeep
@@ -96,6 +97,7 @@ void door_shutdown();                                  // the normal end of the 
 void release_time_slice();                             // block up to 100 ms until input may be waiting
 void show_start_banner();
 void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
+void clear_exit_hooks();                               // tests: forget every hook and the console's choice
 extern void (*program_end_handler)(int exit_code);     // = exit; tests replace it
 
 // output.cpp
@@ -123,6 +125,7 @@ int poll_caller();                                     // a character from the c
 uint8_t read_local_key();                              // a console key; 0 for extended keys
 uint8_t wait_key();
 uint8_t get_key();
+uint8_t read_filtered_key();                           // BS, TAB, CR and 32-126; anything else reads as "."
 std::string read_line();
 bool convert_number(const std::string& text, int32_t& value);  // the number rule; false leaves 0
 int16_t read_integer();
@@ -137,6 +140,7 @@ void status_upkeep();                                  // limits, and the status
 uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
 void adjust_time(int32_t seconds);
 void sysop_chat();
+[[noreturn]] void kick_off();                          // F10: "Returning TO BBS, please stAND-by....", then the chain
 
 // screen.cpp
 //
@@ -201,7 +205,7 @@ struct LineSettings {
 bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
 bool line_open_device(const std::string& path);        // INTERNAL: a serial device
 void line_open_memory();                               // tests: bytes in and out of memory
-void line_put(uint8_t c);
+bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
 int line_get();                                        // a received byte, or -1
 bool line_carrier();
@@ -226,8 +230,12 @@ void sleep_ms(int milliseconds);
 void local_date(int& year, int& month, int& day);
 void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
 void clock_advance_ms(int milliseconds);
+bool clock_is_fake();
+void clock_hold();                                     // one reading answers every later one until clock_release
+void clock_release();
 
 // signals.cpp
 void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
 extern volatile int hangup_signalled;                  // SIGHUP: the carrier was lost
 extern volatile int terminate_signalled;               // SIGTERM, SIGINT: end like the kick-off key
+void act_on_signals();                                 // from send_char and the key wait: the ends the flags ask for

@@ -1,0 +1,136 @@
+/* The PC day clock on Linux.
+ *
+ * The local time of day is read once, at the first use, and carried forward
+ * by the monotonic clock from there, so that setting the system clock or the
+ * end of daylight saving time during a visit neither ends nor stretches it.
+ * Ticks run at 1,573,040 a day (18.2 a second) and wrap to 0 at midnight.
+ * Tests use a fake clock that moves only by sleeps and advances.
+ */
+
+#include "door/door.h"
+
+#include <cerrno>
+#include <ctime>
+
+constexpr int64_t ms_per_day = 86400000;
+
+struct DayClock {
+    bool started = false;
+    int64_t base_ms_of_day = 0;   // local time of day at the first reading, in milliseconds
+    int64_t base_monotonic_ms = 0;
+    bool fake = false;
+    int64_t fake_ms_of_day = 0;   // the fake clock, in milliseconds since midnight, not wrapped
+    bool held = false;            // one character's pass reads the clock once
+    int32_t held_ticks = 0;
+};
+
+static DayClock day_clock;
+
+/* Milliseconds of the monotonic clock. */
+static int64_t monotonic_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+/* Note the local time of day and the monotonic clock at the same moment. */
+static void start_day_clock()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local;
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    day_clock.base_ms_of_day =
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + now.tv_nsec / 1000000;
+    day_clock.base_monotonic_ms = monotonic_ms();
+    day_clock.started = true;
+}
+
+/* Milliseconds since local midnight, wrapped at a day. */
+static int64_t ms_of_day()
+{
+    if (day_clock.fake)
+        return day_clock.fake_ms_of_day % ms_per_day;
+    if (!day_clock.started)
+        start_day_clock();
+    return (day_clock.base_ms_of_day + monotonic_ms() - day_clock.base_monotonic_ms) % ms_per_day;
+}
+
+/* The day tick count: 0 at local midnight, 18.2 a second. */
+int32_t day_ticks()
+{
+    if (day_clock.held)
+        return day_clock.held_ticks;
+    return static_cast<int32_t>(ms_of_day() * ticks_per_day / ms_per_day);
+}
+
+/* Read the clock once and answer every later reading with it, until clock_release. */
+void clock_hold()
+{
+    day_clock.held = false;
+    day_clock.held_ticks = day_ticks();
+    day_clock.held = true;
+}
+
+/* Readings follow the clock again. */
+void clock_release()
+{
+    day_clock.held = false;
+}
+
+/* A pause: what is buffered for the caller is sent first, then the rest of the time is waited. */
+void sleep_ms(int milliseconds)
+{
+    clock_release();
+    if (day_clock.fake) {
+        line_flush(0);
+        clock_advance_ms(milliseconds);
+        return;
+    }
+    int64_t start = monotonic_ms();
+    line_flush(milliseconds);
+    console_draw();
+    int64_t left = milliseconds - (monotonic_ms() - start);
+    if (left <= 0)
+        return;
+    struct timespec pause = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        if (hangup_signalled || terminate_signalled)
+            return;
+    }
+}
+
+/* Today's local calendar date; the fake clock keeps the real date. */
+void local_date(int& year, int& month, int& day)
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    year = local.tm_year + 1900;
+    month = local.tm_mon + 1;
+    day = local.tm_mday;
+}
+
+/* Tests: from now on the clock stands at ticks and moves only by sleeps and advances. */
+void clock_use_fake(int32_t ticks)
+{
+    day_clock.fake = true;
+    day_clock.held = false;
+    day_clock.fake_ms_of_day = static_cast<int64_t>(ticks) * ms_per_day / ticks_per_day;
+    if (static_cast<int64_t>(day_ticks()) < ticks)
+        day_clock.fake_ms_of_day++;
+}
+
+/* Tests: move the fake clock on. */
+void clock_advance_ms(int milliseconds)
+{
+    day_clock.fake_ms_of_day += milliseconds;
+}
+
+/* True while the fake clock of the tests is in use. */
+bool clock_is_fake()
+{
+    return day_clock.fake;
+}

@@ -1,0 +1,285 @@
+/* Keys from both sides, edited lines and numbers, and the visit's limits.
+ *
+ * The caller's keys and the sysop's keys merge into one stream in the key
+ * wait. Its passes are cheap (the line's received bytes and the console's
+ * keys are already in memory); every hundredth gives the processor away in
+ * release_time_slice, which blocks until input may be waiting. Timers count
+ * ticks of the day clock and survive one midnight.
+ */
+
+#include "door/door.h"
+
+constexpr int inactivity_seconds = 180;   // without a character from the caller
+constexpr uint8_t key_backspace = 8;
+constexpr uint8_t key_tab = 9;
+constexpr uint8_t key_enter = 13;
+constexpr uint8_t scan_f1 = 0x3B;
+constexpr uint8_t scan_f10 = 0x44;
+constexpr size_t line_capacity = 255;
+
+/* Seconds as day-clock ticks, never more than one day. */
+int32_t seconds_to_ticks(int32_t seconds)
+{
+    int64_t ticks = static_cast<int64_t>(seconds) * 1675 / 92;
+    return ticks > ticks_per_day ? ticks_per_day : static_cast<int32_t>(ticks);
+}
+
+/* Day-clock ticks as seconds. */
+int32_t ticks_to_seconds(int32_t ticks)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(ticks) + 9) * 92 / 1675);
+}
+
+/* Start a timer of the given seconds from now. */
+void timer_start(CountdownTimer& timer, int32_t seconds)
+{
+    timer.start_tick = day_ticks();
+    timer.end_tick = timer.start_tick + seconds_to_ticks(seconds);
+}
+
+/* The clock as seen from the timer's start: a reading below the start means midnight has passed. */
+static int32_t ticks_since_start_day(const CountdownTimer& timer)
+{
+    int32_t now = day_ticks();
+    return now < timer.start_tick ? now + ticks_per_day : now;
+}
+
+/* True once the timer's end has passed. */
+bool timer_expired(const CountdownTimer& timer)
+{
+    return ticks_since_start_day(timer) > timer.end_tick;
+}
+
+/* Whole seconds left on the timer, never negative. */
+int32_t timer_seconds_left(const CountdownTimer& timer)
+{
+    int32_t ticks = timer.end_tick - ticks_since_start_day(timer);
+    return ticks < 0 ? 0 : ticks_to_seconds(ticks);
+}
+
+/* A character from the caller, or -1; every call tests the limits of a remote visit. */
+int poll_caller()
+{
+    DoorState& door = door_state;
+    door.poll_count++;
+    status_clock();
+    status_upkeep();
+    act_on_signals();
+    if (!line_carrier())
+        forced_exit(ExitReason::carrier_lost);
+    if (timer_expired(door.time_limit_timer))
+        forced_exit(ExitReason::time_limit);
+    int c = line_get();
+    if (c >= 0) {
+        timer_start(door.inactivity_timer, inactivity_seconds);
+        return c;
+    }
+    if (timer_expired(door.inactivity_timer))
+        forced_exit(ExitReason::keyboard_timeout);
+    return -1;
+}
+
+/* A key of the console; the sysop's function keys are acted on and give 0, or 3 after a chat. */
+uint8_t read_local_key()
+{
+    uint8_t key = console_get_key();
+    if (key != 0)
+        return key;
+    uint8_t scan = console_get_key();
+    if (scan >= scan_f1 && scan <= scan_f10)
+        return sysop_key(scan - scan_f1 + 1);
+    return 0;
+}
+
+/* One pass of the key wait: the caller's character, replaced by a console key if one is waiting. */
+static uint8_t wait_pass()
+{
+    DoorState& door = door_state;
+    door.key_from_caller = false;
+    uint8_t key = 0;
+    if (!door.local_mode) {
+        int c = poll_caller();
+        if (c >= 0) {
+            key = static_cast<uint8_t>(c);
+            door.key_from_caller = true;
+        }
+    }
+    if (console_key_waiting()) {
+        key = read_local_key();
+        door.key_from_caller = false;
+    }
+    return key;
+}
+
+/* Wait for a key from either side. */
+uint8_t wait_key()
+{
+    DoorState& door = door_state;
+    line_flush(0);
+    console_draw();
+    door.poll_count = 0;
+    for (;;) {
+        uint8_t key = wait_pass();
+        if (key != 0)
+            return key;
+        if (door.poll_count % 100 == 99)
+            release_time_slice();
+        act_on_signals();
+        status_upkeep();
+        status_clock();
+    }
+}
+
+/* One key from either side; the reader has seen the page. */
+uint8_t get_key()
+{
+    DoorState& door = door_state;
+    if (!door.local_mode && timer_expired(door.inactivity_timer))
+        forced_exit(ExitReason::keyboard_timeout);
+    door.line_counter = 1;
+    uint8_t key;
+    do {
+        key = wait_key();
+        if (console_key_waiting())
+            key = read_local_key();
+    } while (key == 0);
+    return key;
+}
+
+/* A key for line input: BS, TAB, CR and printable characters; anything else reads as ".". */
+uint8_t read_filtered_key()
+{
+    uint8_t key = get_key();
+    if (key == key_backspace || key == key_tab || key == key_enter || (key >= 32 && key <= 126))
+        return key;
+    return '.';
+}
+
+/* An edited line, echoed, ended by Enter; at most 255 characters are kept. */
+std::string read_line()
+{
+    door_state.line_counter = 1;
+    std::string text;
+    for (;;) {
+        uint8_t key = read_filtered_key();
+        if (key == key_enter)
+            break;
+        if (key != key_backspace) {
+            if (text.size() < line_capacity)
+                text += static_cast<char>(key);
+            write_text(std::string(1, static_cast<char>(key)));
+        } else if (!text.empty()) {
+            text.pop_back();
+            write_text("\b \b");
+        }
+    }
+    write_line("");
+    return text;
+}
+
+/* The value of a hexadecimal digit, or -1. */
+static int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+/* The number rule: blanks, a sign, then decimal digits or "$" and hex digits, nothing after; false leaves 0. */
+bool convert_number(const std::string& text, int32_t& value)
+{
+    value = 0;
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        i++;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        i++;
+    }
+    if (i == text.size())
+        return false;
+    // Decimal numbers must fit a signed 32-bit value; hexadecimal ones are a 32-bit pattern.
+    uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    uint64_t magnitude = 0;
+    for (; i < text.size(); i++) {
+        int digit = hex_digit(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    uint32_t bits = static_cast<uint32_t>(magnitude);
+    value = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+/* A line read as a number; 0 when it is no number or not within low to high. */
+static int32_t read_number(int32_t low, int32_t high)
+{
+    int32_t value;
+    if (!convert_number(read_line(), value) || value < low || value > high)
+        return 0;
+    return value;
+}
+
+/* A line read as a 16-bit signed number. */
+int16_t read_integer()
+{
+    return static_cast<int16_t>(read_number(-32768, 32767));
+}
+
+/* A line read as a 16-bit unsigned number. */
+uint16_t read_word()
+{
+    return static_cast<uint16_t>(read_number(0, 65535));
+}
+
+/* A line read as a 32-bit signed number. */
+int32_t read_long()
+{
+    int32_t value;
+    convert_number(read_line(), value);
+    return value;
+}
+
+/* "Press any key to continue." until a key, then the prompt is wiped and the cursor is back where it was. */
+void press_any_key()
+{
+    set_colour(15);
+    int column = screen_column();
+    int row = screen_row();
+    write_text("Press any key to continue.  ");
+    get_key();
+    goto_xy(column, row);
+    write_text(std::string(28, ' '));
+    for (int i = 0; i < 30; i++)
+        write_text("\b");
+}
+
+/* The end of a visit by its limits: the record saved as an abnormal exit, a line for the sysop, the chain. */
+void forced_exit(ExitReason reason)
+{
+    clock_release();
+    if (door_state.forced_exit_running)
+        end_program(0);
+    door_state.forced_exit_running = true;
+    abort_save();
+    door_state.record_loaded = false;
+    const char* message = reason == ExitReason::time_limit     ? "(*** Time limit exceeded ***)"
+                          : reason == ExitReason::carrier_lost ? "Carrier Dropped, returning TO BBS."
+                                                               : "Keyboard Timeout!";
+    local_message("");
+    local_message(message);
+    local_message("");
+    sleep_ms(1000);
+    end_program(0);
+}

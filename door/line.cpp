@@ -1,0 +1,362 @@
+/* The caller's line.
+ *
+ * Output waits in a 2078-byte buffer, like the serial driver's transmit
+ * buffer, and is written whenever the line takes it: before every key wait
+ * and pause, and when the buffer is full. Nothing is ever dropped. Input is
+ * read only when poll() has said that bytes are waiting, into a receive
+ * buffer that the key wait empties one byte at a time without a system call.
+ * The carrier is what the line last reported: a hang-up seen by poll() or by
+ * a read or write, DCD on a serial port with modem control, or SIGHUP.
+ * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
+ */
+
+#include "door/door.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+constexpr size_t transmit_size = 2078;   // bytes the door may have waiting for the line
+constexpr size_t receive_size = 2048;    // bytes read from the line at most at once
+constexpr int carrier_check_ms = 100;    // DCD is asked at most this often
+
+struct CallerLine {
+    LineKind kind = LineKind::none;
+    int in_fd = -1;
+    int out_fd = -1;
+    int in_flags = -1;                   // file flags as taken over, restored at close
+    int out_flags = -1;
+    bool own_fd = false;                 // the door opened the device and closes it
+    bool carrier = true;
+    bool failed = false;                 // a write failed other than by hang-up
+    bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
+    LineSettings settings;
+    uint8_t out[transmit_size];
+    size_t out_length = 0;
+    uint8_t in[receive_size];
+    size_t in_start = 0, in_length = 0;
+    std::string memory_in;               // tests: what the caller types
+    size_t memory_position = 0;
+    std::string memory_out;              // tests: what the caller was sent
+};
+
+static CallerLine line;
+
+/* True for the errors that mean the other end has gone. */
+static bool is_hang_up(int error_number)
+{
+    return error_number == EIO || error_number == EPIPE || error_number == ECONNRESET ||
+           error_number == ENXIO || error_number == ENOTCONN;
+}
+
+/* Forget every buffered byte and every state of the previous line. */
+static void reset_line(LineKind kind)
+{
+    line.kind = kind;
+    line.in_fd = line.out_fd = -1;
+    line.in_flags = line.out_flags = -1;
+    line.own_fd = false;
+    line.carrier = true;
+    line.failed = false;
+    line.after_cr = false;
+    line.settings = LineSettings{};
+    line.out_length = 0;
+    line.in_start = line.in_length = 0;
+    line.memory_in.clear();
+    line.memory_position = 0;
+    line.memory_out.clear();
+}
+
+/* Make a descriptor non-blocking, keeping its flags as they were taken over; false on failure. */
+static bool make_non_blocking(int fd, int flags)
+{
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+/* FOSSIL: the line that the BBS hands over on standard input and output. */
+bool line_open_stdio()
+{
+    reset_line(LineKind::stdio);
+    line.in_fd = 0;
+    line.out_fd = 1;
+    if (!serial_take_over(0, line.settings))
+        return false;
+    if (isatty(1) && !isatty(0) && !serial_take_over(1, line.settings))
+        return false;
+    line.in_flags = fcntl(0, F_GETFL);
+    line.out_flags = fcntl(1, F_GETFL);
+    return make_non_blocking(0, line.in_flags) && make_non_blocking(1, line.out_flags);
+}
+
+/* INTERNAL: the serial device that the door opens itself. */
+bool line_open_device(const std::string& path)
+{
+    reset_line(LineKind::device);
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!serial_take_over(fd, line.settings)) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return false;
+    }
+    line.in_fd = line.out_fd = fd;
+    line.own_fd = true;
+    line.carrier = serial_carrier(fd);
+    return true;
+}
+
+/* Tests: a line whose bytes stay in memory. */
+void line_open_memory()
+{
+    reset_line(LineKind::memory);
+}
+
+/* Write what the line takes now; false when the line failed or hung up. */
+static bool write_some()
+{
+    if (line.kind == LineKind::memory) {
+        line.memory_out.append(reinterpret_cast<const char*>(line.out), line.out_length);
+        line.out_length = 0;
+        return true;
+    }
+    while (line.out_length > 0) {
+        ssize_t n = write(line.out_fd, line.out, line.out_length);
+        if (n > 0) {
+            line.out_length -= static_cast<size_t>(n);
+            for (size_t i = 0; i < line.out_length; i++)
+                line.out[i] = line.out[i + static_cast<size_t>(n)];
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (n < 0 && is_hang_up(errno))
+            line.carrier = false;
+        else
+            line.failed = true;
+        line.out_length = 0;
+        return false;
+    }
+    return true;
+}
+
+/* Queue one byte for the caller; false when the buffer is full and the byte was not taken. */
+bool line_put(uint8_t c)
+{
+    if (line.kind == LineKind::none)
+        return true;
+    if (line.out_length == transmit_size && (!write_some() || line.out_length == transmit_size))
+        return !line.carrier || line.failed;
+    line.out[line.out_length++] = c;
+    return true;
+}
+
+/* Milliseconds of the monotonic clock. */
+static int64_t monotonic_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+/* Send what is buffered, waiting up to timeout_ms for the line to take it; false when it failed or stayed full. */
+bool line_flush(int timeout_ms)
+{
+    if (line.kind == LineKind::none)
+        return true;
+    int64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+        if (!write_some())
+            return false;
+        if (line.out_length == 0)
+            return true;
+        int64_t left = deadline - monotonic_ms();
+        if (left <= 0 || hangup_signalled)
+            return false;
+        struct pollfd p = {line.out_fd, POLLOUT, 0};
+        int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
+            line.carrier = false;
+            line.out_length = 0;
+            return false;
+        }
+    }
+}
+
+/* Read what poll() said is waiting; a read of nothing or a hang-up error is the lost carrier. */
+static void read_waiting()
+{
+    if (line.in_start == line.in_length)
+        line.in_start = line.in_length = 0;
+    if (line.in_length == receive_size)
+        return;
+    ssize_t n;
+    do
+        n = read(line.in_fd, line.in + line.in_length, receive_size - line.in_length);
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+        line.in_length += static_cast<size_t>(n);
+    else if (n == 0 || is_hang_up(errno))
+        line.carrier = false;
+}
+
+/* The next raw byte from the caller, or -1. */
+static int next_byte()
+{
+    if (line.kind == LineKind::memory) {
+        if (line.memory_position == line.memory_in.size())
+            return -1;
+        return static_cast<uint8_t>(line.memory_in[line.memory_position++]);
+    }
+    if (line.in_start == line.in_length)
+        return -1;
+    return line.in[line.in_start++];
+}
+
+/* A byte from the caller, or -1; the LF or NUL of an Enter sent as CR LF or CR NUL is dropped. */
+int line_get()
+{
+    int c = next_byte();
+    if (line.after_cr && (c == '\n' || c == 0))
+        c = next_byte();
+    if (c >= 0)
+        line.after_cr = c == '\r';
+    return c;
+}
+
+/* True while the caller is connected, as the line last reported. */
+bool line_carrier()
+{
+    return line.carrier && !hangup_signalled;
+}
+
+/* True when a write failed other than by hang-up. */
+bool line_failed()
+{
+    return line.failed;
+}
+
+/* The descriptor to poll for the caller's bytes, -1 for none. */
+int line_fd()
+{
+    return line.in_fd;
+}
+
+/* Tests: the memory line has run out of keys; the caller hangs up. */
+static void memory_wait()
+{
+    line.memory_out.append(reinterpret_cast<const char*>(line.out), line.out_length);
+    line.out_length = 0;
+    if (line.memory_position == line.memory_in.size())
+        line.carrier = false;
+    if (clock_is_fake())
+        clock_advance_ms(carrier_check_ms);
+}
+
+/* Block up to timeout_ms until the caller or the console sends something; buffered output drains meanwhile. */
+void line_wait(int timeout_ms)
+{
+    console_draw();
+    if (line.kind == LineKind::memory) {
+        memory_wait();
+        return;
+    }
+    if (line.kind != LineKind::none && line.out_length > 0)
+        write_some();
+    struct pollfd fds[2];
+    int count = 0;
+    int line_index = -1, console_index = -1;
+    if (line.kind != LineKind::none && line.carrier) {
+        line_index = count;
+        fds[count++] = {line.in_fd, static_cast<short>(POLLIN | (line.out_length > 0 ? POLLOUT : 0)), 0};
+    }
+    if (console_fd() >= 0) {
+        console_index = count;
+        fds[count++] = {console_fd(), POLLIN, 0};
+    }
+    if (count == 0) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0)
+        return;
+    if (line_index >= 0) {
+        short events = fds[line_index].revents;
+        if (events & POLLIN)
+            read_waiting();
+        else if (events & (POLLHUP | POLLERR | POLLNVAL))
+            line.carrier = false;
+        if ((events & POLLOUT) && line.carrier)
+            write_some();
+        if (line.kind == LineKind::device && line.carrier)
+            line.carrier = serial_carrier(line.in_fd);
+    }
+    if (console_index >= 0 && fds[console_index].revents)
+        console_read_input();
+}
+
+/* Send what is buffered (about two seconds at most), give the line back as it was taken over, close it. */
+void line_close()
+{
+    if (line.kind == LineKind::none)
+        return;
+    if (line.carrier && !line.failed)
+        line_flush(2000);
+    if (line.kind == LineKind::device || line.kind == LineKind::stdio) {
+        serial_restore(line.in_fd);
+        if (line.out_fd != line.in_fd)
+            serial_restore(line.out_fd);
+        if (line.in_flags >= 0)
+            fcntl(line.in_fd, F_SETFL, line.in_flags);
+        if (line.out_flags >= 0)
+            fcntl(line.out_fd, F_SETFL, line.out_flags);
+        if (line.own_fd)
+            close(line.in_fd);
+    }
+    std::string memory_out = line.memory_out;
+    LineKind kind = line.kind;
+    reset_line(LineKind::none);
+    if (kind == LineKind::memory) {
+        line.kind = LineKind::memory;
+        line.memory_out = memory_out;
+        line.carrier = false;
+    }
+}
+
+/* Which line is in use. */
+LineKind line_kind()
+{
+    return line.kind;
+}
+
+/* The speed, parity, data and stop bits as the BBS set them. */
+LineSettings line_settings()
+{
+    return line.settings;
+}
+
+/* Tests: bytes the caller types, after those still waiting. */
+void line_memory_input(const std::string& bytes)
+{
+    line.memory_in.append(bytes);
+}
+
+/* Tests: the bytes sent so far, then forgotten. */
+std::string line_memory_take_output()
+{
+    write_some();
+    std::string out;
+    out.swap(line.memory_out);
+    return out;
+}
+
+/* Tests: the caller drops carrier. */
+void line_memory_hang_up()
+{
+    line.carrier = false;
+}

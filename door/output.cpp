@@ -1,0 +1,271 @@
+/* Text output to both sides: the caller's terminal and the sysop's console.
+ *
+ * Every character passes send_char, which also tests the visit's limits and
+ * keeps the status line up to date. Texts carry the host game's colour codes,
+ * a backtick and one character; they become ANSI sequences for the caller
+ * and attributes on the console. The sequences the door makes itself (colour,
+ * cursor, erase, form feed) change the console directly and go to the caller
+ * only, so a plain-text caller's console never shows them as characters.
+ */
+
+#include "door/door.h"
+
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t form_feed = 0x0C;
+constexpr int page_lines = 24;        // line_counter value that ends a page of 23 lines
+
+// Foreground colour -> ANSI code; above 100 means bright ("1;" and the code less 100).
+static const int foreground_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 130, 134, 132, 136, 131, 135, 133, 137};
+static const int background_codes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+struct ColourCode {
+    char code;
+    int colour;
+};
+
+// The colour codes of the host game: a backtick and one of these characters.
+static const ColourCode colour_codes[] = {
+    {'1', 1},  {'2', 2},  {'3', 3},  {'4', 4},  {'5', 5},  {'6', 6},  {'7', 7},  {'8', 8},
+    {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
+};
+
+static bool sequence_only = false;    // the bytes being sent are the door's own sequence: no local echo
+
+/* Hand c to the caller's line, waiting while the buffer is full but still watching carrier and clock. */
+static void put_to_line(uint8_t c)
+{
+    while (!line_put(c)) {
+        line_flush(100);
+        act_on_signals();
+        if (!line_carrier())
+            forced_exit(ExitReason::carrier_lost);
+        if (timer_expired(door_state.time_limit_timer))
+            forced_exit(ExitReason::time_limit);
+        if (line_failed())
+            break;
+    }
+    if (line_failed()) {
+        local_message("");
+        local_message("Failed TO PutChar!");
+        end_program(0);
+    }
+}
+
+/* The single path of every character: limits, status line, caller, console. */
+void send_char(uint8_t c)
+{
+    DoorState& door = door_state;
+    clock_hold();
+    status_clock();
+    act_on_signals();
+    if (!door.local_mode && timer_expired(door.inactivity_timer))
+        forced_exit(ExitReason::keyboard_timeout);
+    if (timer_expired(door.time_limit_timer))
+        forced_exit(ExitReason::time_limit);
+    if (!door.local_mode && !line_carrier())
+        forced_exit(ExitReason::carrier_lost);
+    status_upkeep();
+    clock_release();
+    if (!door.local_mode)
+        put_to_line(c);
+    if (sequence_only)
+        return;
+    if (drop_info.graphics == 3)
+        ansi_put(c);
+    else
+        screen_put(c);
+}
+
+/* Send the door's own control sequence to the caller; the console has been changed directly. */
+static void send_sequence(const std::string& sequence)
+{
+    if (door_state.local_mode)
+        return;
+    sequence_only = true;
+    for (char c : sequence)
+        send_char(static_cast<uint8_t>(c));
+    sequence_only = false;
+}
+
+/* The colour of a code character, or -1 when it is none. */
+static int colour_of_code(char code)
+{
+    for (const ColourCode& entry : colour_codes) {
+        if (entry.code == code)
+            return entry.colour;
+    }
+    return -1;
+}
+
+/* The column of a "`*nn" code: blanks, then decimal digits to the end; -1 when it does not convert. */
+static int code_column(const std::string& digits)
+{
+    size_t i = 0;
+    while (i < digits.size() && digits[i] == ' ')
+        i++;
+    if (i == digits.size())
+        return -1;
+    int column = 0;
+    for (; i < digits.size(); i++) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        column = column * 10 + (digits[i] - '0');
+    }
+    return column;
+}
+
+/* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */
+void write_text(const std::string& text)
+{
+    size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (text[i] != '`' || i + 1 == n) {
+            send_char(static_cast<uint8_t>(text[i]));
+            i++;
+            continue;
+        }
+        char code = text[i + 1];
+        if (code >= 'a' && code <= 'z')
+            code = static_cast<char>(code - 'a' + 'A');
+        int colour = colour_of_code(code);
+        if (colour >= 0) {
+            set_colour(colour);
+            i += 2;
+        } else if (code == '*') {
+            int column = code_column(text.substr(i + 2, 2));
+            if (column >= 0)
+                goto_xy(column, screen_row());
+            i += 4;
+        } else if (code == 'B') {
+            i += 2;
+        } else {
+            send_char('`');
+            i++;
+        }
+    }
+}
+
+/* A text and its line end, joined into one text of at most 255 characters, then the page count. */
+void write_line(const std::string& text)
+{
+    DoorState& door = door_state;
+    write_text((text + "\r\n").substr(0, 255));
+    door.line_counter++;
+    if (door.line_counter >= page_lines) {
+        door.line_counter = 1;
+        if (door.page_pause)
+            more_prompt();
+    }
+}
+
+/* The page pause: "<More>" until a key, then a fresh page. */
+void more_prompt()
+{
+    write_text("<More>");
+    get_key();
+    write_text("\b\b\b\b\b\b");
+    write_text("      ");
+    write_text("\b\b\b\b\b\b");
+    clear_screen();
+}
+
+/* Clear both screens and start a new page. */
+void clear_screen()
+{
+    send_sequence(std::string(1, static_cast<char>(form_feed)));
+    screen_clear_window();
+    door_state.line_counter = 1;
+    door_state.last_colour = 99;
+}
+
+/* Clear from the cursor to the end of the line on both sides. */
+void clear_to_eol()
+{
+    send_sequence("\x1b[K");
+    screen_clear_eol();
+}
+
+/* Place the cursor on both sides; the page count follows the row. */
+void goto_xy(int column, int row)
+{
+    screen_goto(column, row);
+    door_state.line_counter = static_cast<uint8_t>(row);
+    send_sequence("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
+}
+
+/* The ANSI sequence of a foreground, with a background code or none (0). */
+static std::string colour_sequence(int colour, int background_code)
+{
+    int code = foreground_codes[colour & 15];
+    std::string sequence = code > 100 ? "\x1b[1;" + std::to_string(code - 100) : "\x1b[0;" + std::to_string(code);
+    if (background_code)
+        sequence += ";" + std::to_string(background_code);
+    return sequence + "m";
+}
+
+/* Select a foreground on both sides; the colour already selected is not sent again. */
+void set_colour(int colour)
+{
+    DoorState& door = door_state;
+    if (!door.ansi_colour || colour == door.last_colour)
+        return;
+    door.last_colour = static_cast<uint8_t>(colour);
+    screen_set_foreground(colour);
+    door.current_colour = static_cast<uint8_t>(colour);
+    send_sequence(colour_sequence(colour, 0));
+}
+
+/* Select a background on both sides; 8 to 15 stand for 0 to 7. */
+void set_background(int colour)
+{
+    DoorState& door = door_state;
+    if (!door.ansi_colour)
+        return;
+    if (colour >= 8)
+        colour -= 8;
+    screen_set_background(colour);
+    door.current_background = static_cast<uint8_t>(colour);
+    send_sequence("\x1b[" + std::to_string(background_codes[colour & 7]) + "m");
+}
+
+/* Select foreground and background in one sequence; last_colour is left as it is. */
+void set_colours(int foreground, int background)
+{
+    DoorState& door = door_state;
+    if (!door.ansi_colour)
+        return;
+    if (background >= 8)
+        background -= 8;
+    screen_set_foreground(foreground);
+    door.current_colour = static_cast<uint8_t>(foreground);
+    screen_set_background(background);
+    door.current_background = static_cast<uint8_t>(background);
+    send_sequence(colour_sequence(foreground, background_codes[background & 7]));
+}
+
+/* The menu-key marker: the key between angle brackets. */
+void show_key_marker(char key, int bracket_colour, int key_colour)
+{
+    set_colour(bracket_colour);
+    write_text("<");
+    set_colour(key_colour);
+    send_char(static_cast<uint8_t>(key));
+    set_colour(bracket_colour);
+    write_text(">");
+}
+
+/* Clear rows first to last from column on; nothing when first is past last. */
+void clear_rows(int column, int first_row, int last_row)
+{
+    for (int row = first_row; row <= last_row; row++) {
+        goto_xy(column, row);
+        clear_to_eol();
+    }
+}
+
+/* Clear the console's text window only; nothing is sent. */
+void clear_local_screen()
+{
+    screen_clear_window();
+}

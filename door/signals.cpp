@@ -1,0 +1,53 @@
+/* Signals from the BBS and the system. The handlers only set flags; the
+ * output path and the key wait act on them, so no file is ever written from
+ * inside a handler.
+ */
+
+#include "door/door.h"
+
+#include <csignal>
+
+volatile int hangup_signalled = 0;      // SIGHUP: the carrier was lost
+volatile int terminate_signalled = 0;   // SIGTERM, SIGINT: end like the kick-off key
+
+/* SIGHUP: the caller's line has gone. */
+static void on_hangup(int)
+{
+    hangup_signalled = 1;
+}
+
+/* SIGTERM or SIGINT: the BBS or the sysop ends the visit. */
+static void on_terminate(int)
+{
+    terminate_signalled = 1;
+}
+
+/* Install a handler; a wait that it interrupts returns at once, so the flag is seen without delay. */
+static void catch_signal(int number, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+}
+
+/* SIGHUP, SIGTERM and SIGINT set flags; a broken pipe and a file-size limit show as failed writes instead. */
+void install_signal_handlers()
+{
+    catch_signal(SIGHUP, on_hangup);
+    catch_signal(SIGTERM, on_terminate);
+    catch_signal(SIGINT, on_terminate);
+    catch_signal(SIGPIPE, SIG_IGN);
+    catch_signal(SIGXFSZ, SIG_IGN);
+}
+
+/* Act on a signal that has arrived: a hang-up is the lost carrier, a termination the kick-off. */
+void act_on_signals()
+{
+    if (hangup_signalled)
+        forced_exit(ExitReason::carrier_lost);
+    if (terminate_signalled) {
+        terminate_signalled = 0;
+        kick_off();
+    }
+}

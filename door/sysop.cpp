@@ -1,0 +1,262 @@
+/* The sysop's side of the console: the status line on row 25 with the
+ * caller's time left, the function keys, and the chat.
+ *
+ * The status line and its clock are written straight into row 25 of the
+ * console, never to the caller, and never disturb the text window: rows 1 to
+ * 24 are the caller's view. The chat uses rows 19 to 24 of both screens in
+ * two halves, 19-21 and 22-24, clearing the half ahead of the cursor so the
+ * screen never scrolls.
+ */
+
+#include "door/door.h"
+
+constexpr uint8_t status_attribute = 0x5B;   // light cyan on magenta
+constexpr uint8_t name_attribute = 0x5F;     // white on magenta
+constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
+constexpr int status_row = 25;
+constexpr int clock_column = 70;
+constexpr int window_bottom = 24;            // the caller's rows; row 25 is the status line
+constexpr uint16_t status_poll_wrap = 1000;
+constexpr char field_mark = '\x10';          // a right-pointing triangle
+constexpr char chat_mark = '\xAF';           // "»"
+constexpr uint8_t key_backspace = 8;
+constexpr uint8_t key_enter = 13;
+constexpr uint8_t key_escape = 27;
+constexpr int chat_wrap_column = 75;
+
+/* Text padded on the left to width with fill. */
+static std::string padded(const std::string& text, size_t width, char fill)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
+}
+
+/* Refresh the time-left clock in row 25; after a change the next ten calls are skipped. */
+void status_clock()
+{
+    DoorState& door = door_state;
+    if (door.clock_delay > 0) {
+        door.clock_delay--;
+        return;
+    }
+    int32_t seconds = timer_seconds_left(door.time_limit_timer);
+    int32_t minutes = seconds > 60 ? seconds / 60 : 0;
+    int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
+    std::string text = padded(std::to_string(minutes), 6, ' ') + ":" + padded(std::to_string(rest), 2, '0');
+    if (text == door.clock_text)
+        return;
+    screen_write_at(clock_column, status_row, text, clock_attribute);
+    door.clock_delay = 10;
+    door.clock_text = text;
+}
+
+/* The caller line: names, program, node and speed. */
+static void draw_caller_line(int& column)
+{
+    DoorState& door = door_state;
+    std::string names = drop_info.first_name + " " + drop_info.last_name;
+    screen_write_at(column, status_row, names, name_attribute);
+    column += static_cast<int>(names.size());
+    std::string rest = std::string(" ") + field_mark + door.program_title + " " + door.program_version + " " +
+                       field_mark + "Node " + std::to_string(door.node) +
+                       (door.local_mode ? std::string(" Local") : " " + std::to_string(drop_info.caller_baud));
+    screen_write_at(column, status_row, rest, status_attribute);
+}
+
+/* The help line: the function keys, the graphics file kind and the serial driver. */
+static void draw_help_line(int column)
+{
+    std::string text = std::string("F1 Help ") + field_mark + "F2 Chat " + field_mark + "F7 +2 " + field_mark +
+                       "F8 -2 " + field_mark + "F10 Kick Off" + field_mark +
+                       (drop_info.graphics == 1 ? ".ASC" : ".ANS") + " " + field_mark + door_state.driver_name + " ";
+    screen_write_at(column, status_row, text, status_attribute);
+}
+
+/* Draw the status line of the current mode into row 25. */
+static void draw_status_line()
+{
+    screen_write_at(1, status_row, std::string(80, ' '), status_attribute);
+    int column = 1;
+    if (door_state.status_mode == 1)
+        draw_caller_line(column);
+    else
+        draw_help_line(column);
+    door_state.clock_text.clear();
+}
+
+/* Test the limits; when the pass count comes round to 1, redraw the status line if asked and put the window right. */
+void status_upkeep()
+{
+    DoorState& door = door_state;
+    door.poll_count++;
+    if (timer_expired(door.time_limit_timer))
+        forced_exit(ExitReason::time_limit);
+    if (!door.local_mode && !line_carrier())
+        forced_exit(ExitReason::carrier_lost);
+    if (door.poll_count > status_poll_wrap)
+        door.poll_count = 0;
+    if (door.poll_count != 1)
+        return;
+    ConsoleScreen& screen = console_screen;
+    int column = screen.cursor_x, row = screen.cursor_y;
+    uint8_t attribute = screen.attribute;
+    if (door.status_redraw) {
+        door.status_redraw = false;
+        draw_status_line();
+    }
+    screen.attribute = attribute;
+    if (screen.window_left != 1 || screen.window_top != 1 || screen.window_right != 80 ||
+        screen.window_bottom != window_bottom)
+        screen_set_window(1, 1, 80, window_bottom);
+    screen.cursor_x = column;
+    screen.cursor_y = row > window_bottom ? window_bottom : row;
+}
+
+/* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */
+void kick_off()
+{
+    write_line("");
+    write_line("Returning TO BBS, please stAND-by....");
+    end_program(0);
+}
+
+/* A sysop function key F1 to F10; the key wait receives 0, or 3 after a chat. */
+uint8_t sysop_key(int function_key)
+{
+    DoorState& door = door_state;
+    switch (function_key) {
+    case 1:
+        door.status_mode = door.status_mode == 1 ? 2 : 1;
+        door.poll_count = 0;
+        door.status_redraw = true;
+        status_upkeep();
+        return 0;
+    case 2:
+        if (door.chat_running)
+            return 0;
+        door.chat_running = true;
+        sysop_chat();
+        door.chat_running = false;
+        return 3;
+    case 7:
+        adjust_time(120);
+        return 0;
+    case 8:
+        adjust_time(-120);
+        return 0;
+    case 10:
+        kick_off();
+    default:
+        return 0;
+    }
+}
+
+/* Move the visible time limit; the minutes written back to the drop file stay. */
+void adjust_time(int32_t seconds)
+{
+    CountdownTimer& timer = door_state.time_limit_timer;
+    timer_start(timer, timer_seconds_left(timer) + seconds);
+}
+
+/* A new chat line; the half of the chat area ahead of the cursor is cleared first. */
+static void chat_new_line(bool line_end)
+{
+    if (screen_row() == 24) {
+        clear_rows(1, 19, 21);
+        goto_xy(1, 19);
+        write_text(std::string(1, chat_mark));
+    } else if (line_end) {
+        write_line("");
+    }
+    if (screen_row() == 22) {
+        clear_rows(1, 22, 24);
+        goto_xy(1, 22);
+    }
+}
+
+/* The chat's heading and its empty area. */
+static void open_chat()
+{
+    goto_xy(1, 19);
+    set_colours(0, 11);
+    write_text(" With a blinding FLASH! A higher power appears before you!");
+    for (char c : std::string("[ESC] to exit."))
+        screen_put(static_cast<uint8_t>(c));
+    clear_to_eol();
+    set_colours(7, 0);
+    clear_rows(1, 20, 24);
+    goto_xy(1, 20);
+    write_text(std::string(1, chat_mark));
+    set_colour(11);
+}
+
+struct ChatLine {
+    int wrap_column = 0;          // the column after the last blank of the line; 0 before any
+    std::string word;             // the word being typed
+    bool from_caller = false;     // whose keys are being shown
+};
+
+/* Enter in the chat: a new line, or a wrap to the top half from row 24. */
+static void chat_enter(ChatLine& chat)
+{
+    if (screen_row() > 23) {
+        chat_new_line(false);
+    } else {
+        write_text("\n");
+        if (screen_row() == 22)
+            chat_new_line(false);
+        write_text(std::string(1, chat_mark));
+    }
+    chat.wrap_column = 0;
+    chat.word.clear();
+}
+
+/* Past column 75 the unfinished word moves to a new line. */
+static void chat_wrap(ChatLine& chat)
+{
+    if (chat.wrap_column == 0) {
+        chat_new_line(true);
+        return;
+    }
+    while (screen_column() > chat.wrap_column)
+        write_text("\b \b");
+    chat_new_line(true);
+    write_text(chat.word);
+}
+
+/* One key of the chat, echoed on both sides in the colour of whoever typed it. */
+static void chat_key(ChatLine& chat, uint8_t key)
+{
+    if (door_state.key_from_caller != chat.from_caller) {
+        chat.from_caller = door_state.key_from_caller;
+        set_colour(chat.from_caller ? 14 : 11);
+    }
+    write_text(std::string(1, static_cast<char>(key)));
+    if (key == key_backspace) {
+        write_text(" \b");
+        if (!chat.word.empty())
+            chat.word.pop_back();
+    } else if (key == key_enter) {
+        chat_enter(chat);
+    } else if (key == ' ') {
+        chat.wrap_column = screen_column();
+        chat.word.clear();
+    } else {
+        chat.word += static_cast<char>(key);
+    }
+    if (screen_column() > chat_wrap_column)
+        chat_wrap(chat);
+}
+
+/* The chat between sysop and caller, until the sysop or the caller presses ESC. */
+void sysop_chat()
+{
+    open_chat();
+    ChatLine chat;
+    uint8_t key;
+    do {
+        key = get_key();
+        chat_key(chat, key);
+    } while (key != key_escape);
+    set_colours(7, 0);
+    clear_rows(1, 19, 24);
+}

@@ -1,0 +1,453 @@
+/* The visit's frame: the command line, the drop file, the caller's line or
+ * local mode, the timers and the start banner; the player's record; the
+ * normal end and the exit-hook chain that every other end runs through.
+ */
+
+#include "door/door.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+
+DoorState door_state;                           // the one visit of this run
+DropInfo drop_info;                             // the drop file as read, changed by the game, written back
+PlayerRecord player;                            // the caller's own record of the host's player file
+void (*program_end_handler)(int exit_code) = exit;   // how the program finally ends; tests replace it
+
+constexpr int inactivity_seconds = 180;
+constexpr int32_t most_minutes = 1440;          // no visit is longer than a day
+constexpr int drop_lines = 14;
+constexpr size_t drop_line_length = 255;
+constexpr int box_column = 22;
+
+static std::vector<void (*)()> exit_hooks;      // run last-added first when the program is ended
+static size_t door_hook_depth = 0;              // hooks below the door's own one when it was added
+static bool door_hook_added = false;
+static bool console_chosen = false;             // the drop file has chosen the mode and the console is open
+static bool stderr_is_caller = false;           // standard error is the caller's own line
+
+/* Add an action to the exit-hook chain. */
+void add_exit_hook(void (*action)())
+{
+    exit_hooks.push_back(action);
+}
+
+/* Tests: forget every hook and how the console was chosen. */
+void clear_exit_hooks()
+{
+    exit_hooks.clear();
+    door_hook_added = false;
+    console_chosen = false;
+    stderr_is_caller = false;
+}
+
+/* Run the exit-hook chain, last added first, then end the program; a hook that ends it again finds the rest. */
+void end_program(int exit_code)
+{
+    clock_release();
+    while (!exit_hooks.empty()) {
+        void (*action)() = exit_hooks.back();
+        exit_hooks.pop_back();
+        action();
+    }
+    program_end_handler(exit_code);
+    _exit(exit_code);
+}
+
+/* A line on the console for the sysop only; also on standard error where no console shows it. */
+void local_message(const std::string& text)
+{
+    for (char c : text)
+        screen_put(static_cast<uint8_t>(c));
+    screen_put('\r');
+    screen_put('\n');
+    console_draw();
+    if ((!console_chosen || console_headless()) && !stderr_is_caller && !text.empty()) {
+        std::fputs((text + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+/* The run-time error report of a failed file operation, then the chain; the exit code is 1. */
+void fatal_file_error(int error_number, const char* action, const std::string& path)
+{
+    local_message(runtime_error_text(error_number, action, path));
+    end_program(1);
+}
+
+/* Local mode has no caller's line: without a console no key can ever come. */
+static void end_for_want_of_console()
+{
+    local_message("A local visit needs the sysop's console: set OQUA_CONSOLE to a terminal or run oqua on one.");
+    end_program(0);
+}
+
+/* Give the processor away until input may be waiting, 100 ms at most. */
+void release_time_slice()
+{
+    if (door_state.local_mode && console_headless() && !console_key_waiting())
+        end_for_want_of_console();
+    line_wait(100);
+}
+
+/* The directory of the program as invoked, ending in '/'. */
+static std::string program_directory(const char* argv0)
+{
+    std::string path = argv0 ? argv0 : "";
+    if (path.find('/') == std::string::npos) {
+        char buffer[4096];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "./";
+    }
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+/* The usage lines, a pause, the end; nothing is read or written. */
+static void usage_end()
+{
+    clear_local_screen();
+    local_message("**** One or more of the required param strings are missing!!!! ****");
+    local_message("Make sure the following lines are in your 3RDPARTY.DAT file.");
+    local_message("Proper usage for this file is :");
+    local_message(door_state.program_title + " * C:\\LORDs\\Directory");
+    local_message("");
+    sleep_ms(1500);
+    end_program(0);
+}
+
+/* The low bits of a drop-file number. */
+static int32_t drop_number(const std::string& text)
+{
+    int32_t value;
+    convert_number(text, value);
+    return value;
+}
+
+/* The fourteen lines of the drop file as values. */
+void parse_drop_lines(const std::string lines[14])
+{
+    DropInfo& drop = drop_info;
+    drop.player_number = static_cast<uint16_t>(drop_number(lines[0]));
+    drop.graphics = static_cast<uint8_t>(drop_number(lines[1]));
+    drop.rip = lines[2] == "RIP YES";
+    drop.has_fairy = lines[3] == "FAIRY YES";
+    drop.minutes_left = drop_number(lines[4]);
+    drop.handle = lines[5];
+    drop.first_name = lines[6];
+    drop.last_name = lines[7];
+    drop.com_port = static_cast<uint8_t>(drop_number(lines[8]));
+    drop.caller_baud = drop_number(lines[9]);
+    drop.port_baud = drop_number(lines[10]);
+    drop.use_fossil = lines[11] == "FOSSIL";
+    drop.host_status = lines[12];
+    drop.clean_mode = lines[13] == "CLEAN MODE ON";
+}
+
+/* The fourteen lines as the drop file receives them back. */
+void format_drop_lines(std::string lines[14])
+{
+    const DropInfo& drop = drop_info;
+    lines[0] = std::to_string(drop.player_number);
+    lines[1] = drop.graphics == 1 ? "1" : "3";
+    lines[2] = drop.rip ? "RIP YES" : "RIP NO";
+    lines[3] = drop.has_fairy ? "FAIRY YES" : "FAIRY NO";
+    lines[4] = std::to_string(drop.minutes_left);
+    lines[5] = drop.handle;
+    lines[6] = drop.first_name;
+    lines[7] = drop.last_name;
+    lines[8] = std::to_string(drop.com_port);
+    lines[9] = std::to_string(drop.caller_baud);
+    lines[10] = std::to_string(drop.port_baud);
+    lines[11] = drop.use_fossil ? "FOSSIL" : "INTERNAL";
+    lines[12] = drop.host_status;
+    lines[13] = drop.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
+}
+
+/* The drop file's failure: the line for the sysop and a pause. */
+static void drop_file_message()
+{
+    local_message("The INFO.* file was ** NOT ** found!!!");
+    sleep_ms(1500);
+}
+
+/* Read the drop file; missing lines read as empty, long ones are cut; without it the visit ends. */
+void read_drop_file()
+{
+    std::string lines[drop_lines];
+    FILE* f = open_dos_file(door_state.drop_file_path, "rb");
+    bool failed = f == nullptr;
+    if (f) {
+        for (std::string& line : lines) {
+            if (!read_text_line(f, line, drop_line_length))
+                break;
+        }
+        failed = std::ferror(f) != 0;
+        std::fclose(f);
+    }
+    if (failed) {
+        drop_file_message();
+        end_program(0);
+    }
+    parse_drop_lines(lines);
+    door_state.drop_file_read = true;
+}
+
+/* Write the drop file anew; false when it could not be written. */
+bool write_drop_file()
+{
+    std::string lines[drop_lines];
+    format_drop_lines(lines);
+    FILE* f = open_dos_file(door_state.drop_file_path, "wb");
+    if (!f)
+        return false;
+    bool written = true;
+    for (const std::string& line : lines)
+        written = written && write_text_line(f, line);
+    return close_dos_file(f) && written;
+}
+
+/* Open the player file at the player's record; the visit ends on failure. */
+static FILE* open_player_file(const char* mode)
+{
+    const std::string& path = door_state.player_file_path;
+    FILE* f = open_dos_file(path, mode);
+    if (!f)
+        fatal_file_error(errno, "open", path);
+    long offset = static_cast<long>(drop_info.player_number) * player_record_size;
+    if (std::fseek(f, offset, SEEK_SET) != 0) {
+        int saved = errno;
+        std::fclose(f);
+        fatal_file_error(saved, "seek", path);
+    }
+    return f;
+}
+
+/* Read the player's record from the host's player file; a record beyond the file's end is a fatal error. */
+void load_player_record()
+{
+    const std::string& path = door_state.player_file_path;
+    FILE* f = open_player_file("rb");
+    uint8_t bytes[player_record_size];
+    size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    int saved = std::ferror(f) ? errno : EIO;
+    std::fclose(f);
+    if (got != sizeof bytes)
+        fatal_file_error(saved, "read", path);
+    decode_player_record(bytes, player);
+    door_state.record_loaded = true;
+}
+
+/* Write the player's record back at its place in the host's player file. */
+void save_player_record()
+{
+    const std::string& path = door_state.player_file_path;
+    FILE* f = open_player_file("r+b");
+    uint8_t bytes[player_record_size];
+    encode_player_record(player, bytes);
+    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    int saved = errno;
+    if (!close_dos_file(f) || !written)
+        fatal_file_error(written ? errno : saved, "write", path);
+}
+
+/* The save of the forced exits: the host's on-line flags cleared. */
+void abort_save()
+{
+    if (!door_state.record_loaded)
+        load_player_record();
+    player.exit_clear_flag = 0;
+    player.online = 0;
+    save_player_record();
+}
+
+/* Hand the line back and restore the console. */
+static void release_line_and_console()
+{
+    DoorState& door = door_state;
+    if (door.port_open) {
+        line_close();
+        door.port_open = false;
+    }
+    screen_set_foreground(7);
+    screen_set_background(0);
+    clear_local_screen();
+    console_draw();
+    console_close();
+}
+
+/* Forget the door's hook and every hook added after it. */
+static void remove_door_hooks()
+{
+    if (door_hook_added && exit_hooks.size() > door_hook_depth)
+        exit_hooks.resize(door_hook_depth);
+    door_hook_added = false;
+}
+
+/* The normal end of the door layer: minutes, record and drop file written back, line and console released. */
+void door_shutdown()
+{
+    DoorState& door = door_state;
+    drop_info.minutes_left = timer_seconds_left(door.minutes_timer) / 60;
+    if (door.record_loaded)
+        save_player_record();
+    if (door.drop_file_read && !write_drop_file()) {
+        drop_file_message();
+        remove_door_hooks();
+        release_line_and_console();
+        program_end_handler(0);
+        _exit(0);
+    }
+    local_message("De-initializing Async Handler!");
+    remove_door_hooks();
+    release_line_and_console();
+}
+
+/* True when two descriptors are the same open file or terminal. */
+static bool same_file(int a, int b)
+{
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/* The serial device of an INTERNAL port: $OQUA_COM<n>, else /dev/ttyS<n-1>. */
+static std::string device_path(int com_port)
+{
+    const char* chosen = std::getenv(("OQUA_COM" + std::to_string(com_port)).c_str());
+    if (chosen && *chosen)
+        return chosen;
+    return "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
+/* Take over the caller's line; on failure the visit ends through the chain. */
+static void open_caller_line()
+{
+    DoorState& door = door_state;
+    bool opened = drop_info.use_fossil ? line_open_stdio() : line_open_device(device_path(drop_info.com_port));
+    if (!opened) {
+        local_message("");
+        local_message("Async Structure was NOT initialized properly!");
+        end_program(0);
+    }
+    door.port_open = true;
+}
+
+/* Command line, directories and file names; a bad command line ends the program. */
+static void read_command_line(int argc, char** argv)
+{
+    DoorState& door = door_state;
+    door.module_dir = program_directory(argc > 0 ? argv[0] : nullptr);
+    if (argc < 3)
+        usage_end();
+    door.node_text = argv[1];
+    int32_t node;
+    if (!convert_number(door.node_text, node))
+        end_program(0);
+    if (node < 0 || node > 255) {
+        local_message("The node number " + door.node_text + " is not one of 0 to 255.");
+        end_program(0);
+    }
+    door.node = static_cast<uint8_t>(node);
+    door.host_dir = dir_with_slash(argv[2]);
+    door.player_file_path = door.host_dir + "PLAYER.DAT";
+    door.drop_file_path = door.host_dir + "INFO." + door.node_text;
+}
+
+/* The visit's length, graphics, driver and mode from the drop file. */
+static void apply_drop_file()
+{
+    DoorState& door = door_state;
+    DropInfo& drop = drop_info;
+    int32_t minutes = drop.minutes_left > most_minutes ? most_minutes : drop.minutes_left;
+    timer_start(door.time_limit_timer, minutes * 60);
+    timer_start(door.minutes_timer, minutes * 60);
+    door.ansi_colour = drop.graphics != 1;
+    if (door.ansi_colour)
+        drop.graphics = 3;
+    door.driver_name = drop.use_fossil ? "Fossil" : "UART";
+    if (drop.com_port == 0)
+        door.local_mode = true;
+    else if (drop.com_port <= 8)
+        door.port_index = static_cast<uint8_t>(drop.com_port - 1);
+    else
+        end_program(0);
+}
+
+/* The console, chosen once the drop file has said whether standard input and output are the caller's. */
+static void choose_console()
+{
+    DoorState& door = door_state;
+    bool stdio_is_caller = !door.local_mode && drop_info.use_fossil;
+    stderr_is_caller = stdio_is_caller && (same_file(2, 1) || same_file(2, 0));
+    console_open(stdio_is_caller);
+    console_chosen = true;
+    if (door.local_mode && console_headless())
+        end_for_want_of_console();
+}
+
+/* The first call of the game: returns when the visit is ready, or ends the program. */
+void door_start(int argc, char** argv)
+{
+    DoorState& door = door_state;
+    install_signal_handlers();
+    read_command_line(argc, argv);
+    timer_start(door.inactivity_timer, inactivity_seconds);
+    clear_local_screen();
+    screen_set_window(1, 1, 80, 24);
+    door_hook_depth = exit_hooks.size();
+    door_hook_added = true;
+    add_exit_hook(door_shutdown);
+    screen_set_foreground(7);
+    screen_set_background(0);
+    read_drop_file();
+    apply_drop_file();
+    choose_console();
+    if (!door.local_mode)
+        open_caller_line();
+    else
+        drop_info.graphics = 3;
+    set_colour(7);
+    set_background(0);
+    show_start_banner();
+    if (door.node == 0)
+        door.node = 1;
+    timer_start(door.inactivity_timer, inactivity_seconds);
+    door.clock_delay = 10;
+}
+
+/* A line of the banner's box: the text centred between the sides. */
+static std::string box_line(const std::string& text)
+{
+    size_t left = (33 - text.size()) / 2;
+    return "\xB3" + std::string(left, ' ') + text + std::string(33 - left - text.size(), ' ') + "\xB3";
+}
+
+/* The start banner on both sides: a box crediting the door interface. */
+void show_start_banner()
+{
+    const std::string lines[] = {
+        "\xDA" + std::string(33, '\xC4') + "\xBF",
+        box_line("Oquarine Door Interface"),
+        box_line("Version 1.0"),
+        box_line("Caller's line, console, limits"),
+        box_line("for LORD in-game modules"),
+    };
+    clear_screen();
+    set_colours(0, 4);
+    write_line("");
+    int row = 1;
+    for (const std::string& line : lines) {
+        goto_xy(box_column, row++);
+        write_text(line);
+    }
+    goto_xy(box_column, row);
+    write_line("\xC0" + std::string(33, '\xC4') + "\xD9");
+    write_line("");
+    set_colours(15, 0);
+    sleep_ms(500);
+}

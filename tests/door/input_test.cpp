@@ -1,0 +1,261 @@
+// Keys, lines and numbers from both sides, and the visit's limits.
+
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "tests/door/door_fixture.h"
+#include "tests/support/harness.h"
+
+TEST(ConvertNumber, FollowsTheNumberRule)
+{
+    struct Case {
+        std::string text;
+        bool valid;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},
+        {" 12", true, 12},
+        {"   -7", true, -7},
+        {"+5", true, 5},
+        {"$1F", true, 31},
+        {"$1f", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"$100000000", false, 0},
+        {"99999999999999999999", false, 0},
+        {"12a", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"1F", false, 0},
+        {"--1", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t value = 99;
+        EXPECT_EQ(convert_number(c.text, value), c.valid) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(ReadNumbers, ALineTypedByTheCallerIsConverted)
+{
+    struct Case {
+        std::string typed;
+        int32_t as_long;
+        int16_t as_integer;
+        uint16_t as_word;
+    };
+    const Case cases[] = {
+        {"12a\r", 0, 0, 0},       {" 12\r", 12, 12, 12},     {"$1F\r", 31, 31, 31},
+        {"\r", 0, 0, 0},          {"-5\r", -5, -5, 0},       {"40000\r", 40000, 0, 40000},
+        {"70000\r", 70000, 0, 0}, {"-32768\r", -32768, -32768, 0},
+    };
+    for (const Case& c : cases) {
+        harness_reset();
+        harness_keys(c.typed + c.typed + c.typed);
+        EXPECT_EQ(read_long(), c.as_long) << c.typed;
+        EXPECT_EQ(read_integer(), c.as_integer) << c.typed;
+        EXPECT_EQ(read_word(), c.as_word) << c.typed;
+    }
+}
+
+TEST(Timers, TicksAndSecondsConvertInWholeNumbers)
+{
+    EXPECT_EQ(seconds_to_ticks(0), 0);
+    EXPECT_EQ(seconds_to_ticks(180), 3277);
+    EXPECT_EQ(seconds_to_ticks(3600), 65543);
+    EXPECT_EQ(seconds_to_ticks(86400), 1573043 > ticks_per_day ? ticks_per_day : 1573043);
+    EXPECT_EQ(seconds_to_ticks(200000), ticks_per_day);
+    EXPECT_EQ(ticks_to_seconds(0), 0);
+    EXPECT_EQ(ticks_to_seconds(3277), 180);
+    EXPECT_EQ(ticks_to_seconds(65543), 3600);
+}
+
+TEST(Timers, ExpireOnlyPastTheirEnd)
+{
+    harness_reset();
+    CountdownTimer timer;
+    timer_start(timer, 10);
+    EXPECT_FALSE(timer_expired(timer));
+    EXPECT_EQ(timer_seconds_left(timer), 10);
+    clock_advance_ms(9500);
+    EXPECT_FALSE(timer_expired(timer));
+    clock_advance_ms(700);
+    EXPECT_TRUE(timer_expired(timer));
+    EXPECT_EQ(timer_seconds_left(timer), 0);
+    clock_advance_ms(60000);
+    EXPECT_EQ(timer_seconds_left(timer), 0);
+}
+
+TEST(Timers, MidnightNeitherEndsNorStretchesATimer)
+{
+    harness_reset();
+    clock_use_fake(ticks_per_day - seconds_to_ticks(60));
+    CountdownTimer timer;
+    timer_start(timer, 300);
+    clock_advance_ms(120 * 1000);
+    EXPECT_LT(day_ticks(), timer.start_tick);
+    EXPECT_FALSE(timer_expired(timer));
+    EXPECT_NEAR(timer_seconds_left(timer), 180, 1);
+    clock_advance_ms(179 * 1000);
+    EXPECT_FALSE(timer_expired(timer));
+    clock_advance_ms(2 * 1000);
+    EXPECT_TRUE(timer_expired(timer));
+}
+
+TEST(Timers, TheDayClockWrapsAtMidnight)
+{
+    harness_reset();
+    clock_use_fake(ticks_per_day - 1);
+    EXPECT_EQ(day_ticks(), ticks_per_day - 1);
+    clock_advance_ms(100);
+    EXPECT_LT(day_ticks(), 10);
+}
+
+TEST(GetKey, TakesTheCallersKeysInOrder)
+{
+    harness_reset();
+    harness_keys("ab");
+    EXPECT_EQ(get_key(), 'a');
+    EXPECT_TRUE(door_state.key_from_caller);
+    EXPECT_EQ(get_key(), 'b');
+    EXPECT_THROW(get_key(), ProgramEnded);
+}
+
+TEST(GetKey, EnterSentAsCrLfOrCrNulCountsOnce)
+{
+    harness_reset();
+    harness_keys(std::string("\r\nx\r\0y\n", 7));
+    EXPECT_EQ(get_key(), '\r');
+    EXPECT_EQ(get_key(), 'x');
+    EXPECT_EQ(get_key(), '\r');
+    EXPECT_EQ(get_key(), 'y');
+    EXPECT_EQ(get_key(), '\n');
+}
+
+TEST(GetKey, TheSysopsKeyTakesThePlaceOfTheCallersInOnePass)
+{
+    harness_reset();
+    harness_local_keys("s");
+    harness_keys("cd");
+    EXPECT_EQ(get_key(), 's');
+    EXPECT_FALSE(door_state.key_from_caller);
+    EXPECT_EQ(get_key(), 'd');
+    EXPECT_TRUE(door_state.key_from_caller);
+}
+
+TEST(GetKey, TheSysopsKeysDoNotKeepTheCallerAwake)
+{
+    DoorWorld world = door_world();
+    harness_keys("c");
+    clock_advance_ms(100 * 1000);
+    EXPECT_EQ(get_key(), 'c');
+    clock_advance_ms(179 * 1000);
+    harness_local_keys("s");
+    EXPECT_EQ(get_key(), 's');
+    clock_advance_ms(2 * 1000);
+    harness_local_keys("t");
+    EXPECT_THROW(get_key(), ProgramEnded);
+    EXPECT_TRUE(console_shows("Keyboard Timeout!"));
+}
+
+TEST(GetKey, ExtendedConsoleKeysAreIgnored)
+{
+    harness_reset(false);
+    harness_local_keys(std::string("\0\x48\0\x3Dz", 5));
+    EXPECT_EQ(get_key(), 'z');
+}
+
+TEST(GetKey, ASilentCallerIsTimedOut)
+{
+    DoorWorld world = door_world();
+    clock_advance_ms(181 * 1000);
+    EXPECT_THROW(get_key(), ProgramEnded);
+    EXPECT_TRUE(console_shows("Keyboard Timeout!"));
+    EXPECT_EQ(stored_record(world, 1).online, 0);
+    EXPECT_EQ(stored_record(world, 0).online, 1);
+}
+
+TEST(GetKey, ALocalVisitIsNeverTimedOutByTheKeyboard)
+{
+    harness_reset(false);
+    clock_advance_ms(20 * 60 * 1000);
+    harness_local_keys("k");
+    EXPECT_EQ(get_key(), 'k');
+    write_text("still here");
+}
+
+TEST(GetKey, TheCallerHangingUpEndsTheVisit)
+{
+    DoorWorld world = door_world();
+    try {
+        get_key();
+        FAIL() << "the wait went on";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 0);
+    }
+    EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+    EXPECT_FALSE(door_state.record_loaded);
+}
+
+TEST(ReadLine, EchoesEditsAndEndsAtEnter)
+{
+    harness_reset();
+    harness_keys("ab\bc\x01\r");
+    EXPECT_EQ(read_line(), "ac.");
+    EXPECT_EQ(harness_output(), "ab\b \bc.\r\n");
+}
+
+TEST(ReadLine, ABackspaceOnAnEmptyLineDoesNothing)
+{
+    harness_reset();
+    harness_keys("\b\bx\r");
+    EXPECT_EQ(read_line(), "x");
+    EXPECT_EQ(harness_output(), "x\r\n");
+}
+
+TEST(ReadLine, KeepsAtMost255CharactersButEchoesThemAll)
+{
+    harness_reset();
+    harness_keys(std::string(255, 'a') + "bc\r");
+    EXPECT_EQ(read_line(), std::string(255, 'a'));
+    EXPECT_EQ(harness_output().substr(0, 257), std::string(255, 'a') + "bc");
+}
+
+TEST(PressAnyKey, LeavesTheCursorWhereThePromptBegan)
+{
+    harness_reset();
+    goto_xy(1, 5);
+    harness_output();
+    harness_keys(" ");
+    press_any_key();
+    EXPECT_EQ(harness_output(), "\x1b[1;37mPress any key to continue.  \x1b[5;1f" + std::string(28, ' ') +
+                                    std::string(30, '\b'));
+    EXPECT_EQ(console_screen.cursor_x, 1);
+    EXPECT_EQ(console_screen.cursor_y, 5);
+    EXPECT_EQ(screen_row_text(5), std::string(80, ' '));
+}
+
+TEST(ForcedExit, SavesTheRecordWithTheOnlineFlagsClearedAndRunsTheChain)
+{
+    DoorWorld world = door_world();
+    static int game_hook_runs;
+    game_hook_runs = 0;
+    add_exit_hook([] { game_hook_runs++; });
+    EXPECT_THROW(forced_exit(ExitReason::time_limit), ProgramEnded);
+    PlayerRecord saved = stored_record(world, 1);
+    EXPECT_EQ(saved.name, "Player 1");
+    EXPECT_EQ(saved.online, 0);
+    EXPECT_EQ(saved.exit_clear_flag, 0);
+    EXPECT_EQ(saved.gold, 2000);
+    EXPECT_EQ(game_hook_runs, 1);
+    EXPECT_FALSE(door_state.record_loaded);
+    EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
+}

@@ -1,0 +1,132 @@
+/* A visit in memory for the tests: the memory line, a headless console with
+ * scripted keys, the fake clock at noon, and an end of the program that
+ * throws ProgramEnded.
+ */
+
+#include "tests/support/harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+constexpr int32_t noon_ticks = ticks_per_day / 2;
+
+/* The end of the program in a test. */
+static void throw_program_ended(int exit_code)
+{
+    throw ProgramEnded{exit_code};
+}
+
+/* A fresh visit: a caller on the memory line (or a local visit), 60 minutes, ANSI colour, node 1. */
+void harness_reset(bool remote)
+{
+    program_end_handler = throw_program_ended;
+    clear_exit_hooks();
+    door_state = DoorState{};
+    drop_info = DropInfo{};
+    player = PlayerRecord{};
+    game_state = GameState{};
+    script_random({});
+    hangup_signalled = 0;
+    terminate_signalled = 0;
+    clock_use_fake(noon_ticks);
+    console_close();
+    screen_reset();
+    screen_set_window(1, 1, 80, 24);
+    line_open_memory();
+
+    DoorState& door = door_state;
+    door.program_title = "Oquarine";
+    door.program_version = "2.1";
+    door.node = 1;
+    door.node_text = "1";
+    door.local_mode = !remote;
+    door.port_open = remote;
+    door.ansi_colour = true;
+    door.driver_name = "Fossil";
+    drop_info.graphics = 3;
+    drop_info.minutes_left = 60;
+    drop_info.com_port = remote ? 1 : 0;
+    drop_info.use_fossil = true;
+    timer_start(door.inactivity_timer, 180);
+    timer_start(door.time_limit_timer, 60 * 60);
+    timer_start(door.minutes_timer, 60 * 60);
+}
+
+/* What the caller types; once it has all been read, the caller hangs up. */
+void harness_keys(const std::string& keys)
+{
+    line_memory_input(keys);
+}
+
+/* What the sysop types on the console; F-keys as 0 and the scan code. */
+void harness_local_keys(const std::string& keys)
+{
+    for (char c : keys)
+        console_push_key(static_cast<uint8_t>(c));
+}
+
+/* The bytes sent to the caller since the last call. */
+std::string harness_output()
+{
+    return line_memory_take_output();
+}
+
+/* The bytes without escape sequences and form feeds. */
+std::string harness_plain(const std::string& bytes)
+{
+    std::string plain;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        char c = bytes[i];
+        if (c == '\x0c')
+            continue;
+        if (c != '\x1b') {
+            plain += c;
+            continue;
+        }
+        if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E))
+                i++;
+        }
+    }
+    return plain;
+}
+
+/* A fresh directory under the system's temporary directory, ending in '/'. */
+std::string make_temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern + "/";
+}
+
+/* A file with exactly these bytes. */
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+/* Every byte of a file; empty when it is missing. */
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+/* True when the path names an existing file. */
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
