@@ -14,9 +14,8 @@ static std::string rest_visit(int16_t level, int32_t gold)
 {
     harness_reset();
     std::string dir = make_temp_dir();
-    door_state.host_dir = dir + "host/";
+    door_state.host_dir = make_temp_dir();
     door_state.module_dir = dir;
-    write_file(door_state.host_dir + "keep", "");
     drop_info.player_number = 3;
     drop_info.handle = "Marina";
     drop_info.has_fairy = false;
@@ -184,14 +183,14 @@ TEST(WaterPixie, PricesShowNoCommas)
 TEST(WaterPixie, ClearsOnlyTheSysopsScreen)
 {
     rest_visit(2, 500);
-    harness_keys("B" "Y " "Q");
-    water_pixie_stand();
+    write_line("The stand's menu");
+    harness_output();
+    harness_keys("Y ");
+    buy_water_pixie();
     std::string sent = harness_output();
-    size_t menu = sent.find("Water Pixie Stand");
-    ASSERT_NE(menu, std::string::npos);
-    std::string after_menu = sent.substr(menu, sent.find("Thanks for the business!") - menu);
-    EXPECT_EQ(after_menu.find('\x0c'), std::string::npos) << "the caller keeps the stand's menu";
-    // The console was cleared before the offer, so it is the first thing on it.
+    EXPECT_EQ(sent.find('\x0c'), std::string::npos) << "the caller keeps the stand's menu";
+    EXPECT_EQ(harness_plain(sent).rfind("I have Water Pixie's for sale here.\r\n", 0), 0u);
+    // The console was cleared before the offer, so the offer is the first thing on it.
     EXPECT_NE(screen_row_text(1).find("I have Water Pixie's for sale here."), std::string::npos)
         << screen_row_text(1);
 }
