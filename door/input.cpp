@@ -91,24 +91,20 @@ uint8_t read_local_key()
     return 0;
 }
 
-/* One pass of the key wait: the caller's character, replaced by a console key if one is waiting. */
+/* One pass of the key wait: a console key first, else the caller's character; neither is ever dropped. */
 static uint8_t wait_pass()
 {
     DoorState& door = door_state;
     door.key_from_caller = false;
-    uint8_t key = 0;
-    if (!door.local_mode) {
-        int c = poll_caller();
-        if (c >= 0) {
-            key = static_cast<uint8_t>(c);
-            door.key_from_caller = true;
-        }
-    }
-    if (console_key_waiting()) {
-        key = read_local_key();
-        door.key_from_caller = false;
-    }
-    return key;
+    if (console_key_waiting())
+        return read_local_key();
+    if (door.local_mode)
+        return 0;
+    int c = poll_caller();
+    if (c < 0)
+        return 0;
+    door.key_from_caller = true;
+    return static_cast<uint8_t>(c);
 }
 
 /* Wait for a key from either side. */
@@ -137,13 +133,7 @@ uint8_t get_key()
     if (!door.local_mode && timer_expired(door.inactivity_timer))
         forced_exit(ExitReason::keyboard_timeout);
     door.line_counter = 1;
-    uint8_t key;
-    do {
-        key = wait_key();
-        if (console_key_waiting())
-            key = read_local_key();
-    } while (key == 0);
-    return key;
+    return wait_key();
 }
 
 /* A key for line input: BS, TAB, CR and printable characters; anything else reads as ".". */

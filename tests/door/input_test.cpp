@@ -140,15 +140,19 @@ TEST(GetKey, EnterSentAsCrLfOrCrNulCountsOnce)
     EXPECT_EQ(get_key(), '\n');
 }
 
-TEST(GetKey, TheSysopsKeyTakesThePlaceOfTheCallersInOnePass)
+TEST(GetKey, KeysWaitingOnBothSidesAreAllTaken)
 {
     harness_reset();
-    harness_local_keys("s");
+    harness_local_keys("st");
     harness_keys("cd");
-    EXPECT_EQ(get_key(), 's');
-    EXPECT_FALSE(door_state.key_from_caller);
-    EXPECT_EQ(get_key(), 'd');
-    EXPECT_TRUE(door_state.key_from_caller);
+    std::string keys;
+    std::string from_caller;
+    for (int i = 0; i < 4; i++) {
+        keys += static_cast<char>(get_key());
+        from_caller += door_state.key_from_caller ? 'c' : 's';
+    }
+    EXPECT_EQ(keys, "stcd");
+    EXPECT_EQ(from_caller, "sscc");
 }
 
 TEST(GetKey, TheSysopsKeysDoNotKeepTheCallerAwake)
