@@ -50,3 +50,6 @@ void term_write(const std::string& text);                // no line end
 void term_write_line(const std::string& text);
 std::string term_read_line();                            // echoed, with Backspace; the line end not included
 int term_read_key();                                     // one key, no echo; Enter is 13; -1 at end of input
+int term_read_upper_key();                               // term_read_key with letters upper-cased
+bool term_input_ended();                                 // standard input has ended: no key will come
+[[noreturn]] void term_file_error(int error_number, const char* action, const std::string& path);  // report, exit 1

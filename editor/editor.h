@@ -1,0 +1,18 @@
+// oquaedit: the sysop's editor of the monster roster "Monster.dat" in the
+// current directory, the module directory from which the game reads it.
+#pragma once
+
+#include <cstdio>
+
+#include "ocean/monster_file.h"
+
+// editor.cpp
+extern FILE* monster_file;              // "Monster.dat", open from start-up to the end of the run
+extern MonsterRecord editor_monster;    // the one record that every operation fills, shows and saves
+void open_monster_file();               // open "Monster.dat", or create it empty
+void close_monster_file();
+void editor_menu();                     // until Q
+void add_monster();                     // typed, shown, saved at the end of the file on Enter or Y
+void edit_monster();                    // one record by its number on screen, from 1
+void list_monsters();                   // every record, a screen each
+void show_monster();                    // editor_monster as seven lines
