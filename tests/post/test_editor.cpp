@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,10 @@
 
 namespace {
 
-/* A new letter's buffer: the writer's name in line 1, typing from line 2 on a clear screen. */
+/* A new letter's buffer: the writer's name in line 1, typing from line 2 on a clear screen, no "<More>". */
 void start_letter()
 {
+    door_state.page_pause = false;
     for (std::string& line : mail_buffer.lines)
         line.clear();
     mail_buffer.lines[1] = "Coral";
@@ -25,6 +27,11 @@ struct EditorCase {
     std::vector<std::string> stored;   // lines 2 onward; the line after them is empty
     uint16_t line_after;               // n on return
 };
+
+void PrintTo(const EditorCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class Editor : public PostWorld, public ::testing::WithParamInterface<EditorCase> {};
 
@@ -50,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"Enter on an empty line stores a space", "\rab\x1b", {" ", "ab"}, 3},
         EditorCase{"71 characters, the only space at 30", a29 + " " + b41 + "\x1b", {a29, b41}, 3},
         EditorCase{"71 characters without a space", c71 + "\x1b", {c71}, 3},
-        EditorCase{"70 characters and Enter", c70 + "\rz\x1b", {c70 + " ", "z"}, 4},
+        EditorCase{"70 characters and Enter", c70 + "\rz\x1b", {c70 + " ", "z"}, 3},
         EditorCase{"a space as the 71st character", c70 + " z\x1b", {c70, "z"}, 3},
         EditorCase{"the last space is the one cut at", "ab cd " + std::string(65, 'e') + "\x1b",
                    {"ab cd", std::string(65, 'e')}, 3},
