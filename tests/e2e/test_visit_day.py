@@ -145,3 +145,19 @@ def test_a_player_file_too_short_for_the_player_ends_with_the_file_named(door_ru
     assert world.drop_file()[0] == "5"
     assert not (world.module / "OQUA.log").exists()
     assert leftovers(world) == []
+
+
+def test_a_visit_cut_off_in_the_main_menu_is_saved_but_not_recorded(door_run, world):
+    world.set_player(0, gold=777, online=1, exit_clear_flag=1)
+    door = door_run(world)
+    through_intro(door)
+    door.wait_for("State your wish Coral Blue :")
+    door.hang_up()
+    assert door.wait_exit() == 0
+    saved = decode_record(world.players()[0])
+    assert saved["gold"] == 777
+    assert saved["online"] == 0
+    assert saved["exit_clear_flag"] == 0
+    assert (world.module / "OQUADate.fil").exists()
+    assert not (world.module / "OQUA.log").exists()
+    assert leftovers(world) == []

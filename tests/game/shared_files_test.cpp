@@ -216,6 +216,10 @@ TEST(PlayerCopy, AMissingPlayerFileEndsTheVisitAfterItsRetries)
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exit_code, 1);
     }
+    std::string console;
+    for (int row = 1; row <= 24; row++)
+        console += screen_row_text(row);
+    EXPECT_NE(console.find("Player.dat"), std::string::npos) << console;
     EXPECT_TRUE(leftovers(world.module).empty());
 }
 

@@ -42,6 +42,23 @@ TEST(PostOfficeQuestion, TakesOneKey)
     EXPECT_EQ(get_key(), 'X');
 }
 
+
+TEST(PostOfficeQuestion, EnterOrYVisitsThePostOfficeAndOtherKeysGoOn)
+{
+    struct Case {
+        const char* keys;
+        bool visits;
+    };
+    const Case cases[] = {{"\rQ", true}, {"yQ", true}, {"nQ", false}, {" Q", false}};
+    for (const Case& c : cases) {
+        tiny_world();
+        harness_keys(c.keys);
+        post_office_question();
+        EXPECT_EQ(harness_plain(harness_output()).find("OQUA Post Office") != std::string::npos, c.visits)
+            << c.keys;
+    }
+}
+
 struct WakeUpCase {
     bool fairy;
     uint8_t dead;
