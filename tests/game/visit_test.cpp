@@ -42,7 +42,6 @@ TEST(PostOfficeQuestion, TakesOneKey)
     EXPECT_EQ(get_key(), 'X');
 }
 
-
 TEST(PostOfficeQuestion, EnterOrYVisitsThePostOfficeAndOtherKeysGoOn)
 {
     struct Case {
