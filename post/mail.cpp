@@ -166,6 +166,7 @@ void wrap_line(std::string& working_line, std::string& carried_word, uint16_t& p
     working_line.resize(space);
 }
 
+/* The newer half of the buffer takes the place of the older; the newer half is emptied. */
 void drop_oldest_lines()
 {
     int half = mail_lines / 2;
