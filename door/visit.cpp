@@ -370,9 +370,10 @@ static void apply_drop_file()
     if (door.ansi_colour)
         drop.graphics = 3;
     door.driver_name = drop.use_fossil ? "Fossil" : "UART";
-    if (drop.com_port == 0)
+    if (drop.com_port == 0) {
         door.local_mode = true;
-    else if (drop.com_port <= 8)
+        drop.graphics = 3;   // local output goes through the ANSI interpreter
+    } else if (drop.com_port <= 8)
         door.port_index = static_cast<uint8_t>(drop.com_port - 1);
     else
         end_program(0);
@@ -409,13 +410,11 @@ void door_start(int argc, char** argv)
     choose_console();
     if (!door.local_mode)
         open_caller_line();
-    else
-        drop_info.graphics = 3;
     set_colour(7);
     set_background(0);
-    show_start_banner();
     if (door.node == 0)
-        door.node = 1;
+        door.node = 1;   // before the banner, whose first character draws the status line
+    show_start_banner();
     timer_start(door.inactivity_timer, inactivity_seconds);
     door.clock_delay = 10;
 }

@@ -1,0 +1,410 @@
+// The visit's frame: command line, drop file, the line chosen, the record, the ends.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "door/door.h"
+#include "tests/door/door_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+/* The master side of a pseudo-terminal whose slave the door opens. */
+struct Pty {
+    int master = -1;
+    std::string slave;
+};
+
+Pty open_pty()
+{
+    Pty pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(pty.master);
+    unlockpt(pty.master);
+    pty.slave = ptsname(pty.master);
+    return pty;
+}
+
+/* What the door has written to the pty so far. */
+std::string drain(const Pty& pty)
+{
+    std::string bytes;
+    char buffer[4096];
+    struct pollfd p = {pty.master, POLLIN, 0};
+    while (poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+        ssize_t n = read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+std::string drop_text(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+const std::vector<std::string> remote_drop = {"1", "3", "RIP NO", "FAIRY YES", "30", "Marina", "Mar", "Reef",
+                                              "1", "38400", "57600", "INTERNAL", "WORKING", "CLEAN MODE OFF"};
+
+/* Run door_start with the node and host directory; false when it ended the program. */
+bool start(const std::string& node, const std::string& host, int* exit_code = nullptr)
+{
+    std::string program = "/opt/oqua/oqua";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(node.c_str()), const_cast<char*>(host.c_str())};
+    try {
+        door_start(3, argv.data());
+        return true;
+    } catch (const ProgramEnded& end) {
+        if (exit_code)
+            *exit_code = end.exit_code;
+        return false;
+    }
+}
+
+class Visit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = door_world();
+        door_state = DoorState{};
+        door_state.program_title = "Oquarine";
+        door_state.program_version = "2.1";
+        pty = open_pty();
+        setenv("OQUA_COM1", pty.slave.c_str(), 1);
+        setenv("OQUA_CONSOLE", "/nonexistent/console", 1);
+    }
+    void TearDown() override
+    {
+        if (door_state.port_open)
+            door_shutdown();
+        unsetenv("OQUA_COM1");
+        unsetenv("OQUA_CONSOLE");
+        close(pty.master);
+    }
+    DoorWorld world;
+    Pty pty;
+};
+
+}  // namespace
+
+TEST(DropFile, LinesConvertAsTheHostWrites)
+{
+    std::string lines[14] = {"65537", "2", "RIP YES", "FAIRY YES", " 2000", "Marina", "Mar", "Reef",
+                             "0", "$9600", "x", "FOSSIL", "SOMETHING", "CLEAN MODE ON"};
+    parse_drop_lines(lines);
+    EXPECT_EQ(drop_info.player_number, 1);
+    EXPECT_EQ(drop_info.graphics, 2);
+    EXPECT_TRUE(drop_info.rip);
+    EXPECT_TRUE(drop_info.has_fairy);
+    EXPECT_EQ(drop_info.minutes_left, 2000);
+    EXPECT_EQ(drop_info.handle, "Marina");
+    EXPECT_EQ(drop_info.com_port, 0);
+    EXPECT_EQ(drop_info.caller_baud, 0x9600);
+    EXPECT_EQ(drop_info.port_baud, 0);
+    EXPECT_TRUE(drop_info.use_fossil);
+    EXPECT_EQ(drop_info.host_status, "SOMETHING");
+    EXPECT_TRUE(drop_info.clean_mode);
+    std::string lower[14] = {"1", "1", "rip yes", "FAIRY YES ", "", "", "", "", "", "", "", "fossil", "", ""};
+    parse_drop_lines(lower);
+    EXPECT_FALSE(drop_info.rip);
+    EXPECT_FALSE(drop_info.has_fairy);
+    EXPECT_FALSE(drop_info.use_fossil);
+    EXPECT_FALSE(drop_info.clean_mode);
+}
+
+TEST(DropFile, WrittenBackWithTheFixedWords)
+{
+    harness_reset();
+    drop_info.player_number = 7;
+    drop_info.graphics = 2;
+    drop_info.minutes_left = 12;
+    drop_info.com_port = 2;
+    drop_info.use_fossil = false;
+    std::string lines[14];
+    format_drop_lines(lines);
+    const std::string expected[14] = {"7", "3", "RIP NO", "FAIRY NO", "12", "", "", "", "2", "0", "0",
+                                      "INTERNAL", "", "CLEAN MODE OFF"};
+    for (int i = 0; i < 14; i++)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    drop_info.graphics = 1;
+    format_drop_lines(lines);
+    EXPECT_EQ(lines[1], "1");
+}
+
+TEST_F(Visit, ARemoteVisitOpensTheDeviceAndShowsTheBanner)
+{
+    write_file(world.host + "INFO.01", drop_text(remote_drop));
+    ASSERT_TRUE(start("01", world.host.substr(0, world.host.size() - 1)));
+    EXPECT_EQ(door_state.module_dir, "/opt/oqua/");
+    EXPECT_EQ(door_state.host_dir, world.host);
+    EXPECT_EQ(door_state.drop_file_path, world.host + "INFO.01");
+    EXPECT_EQ(door_state.node, 1);
+    EXPECT_FALSE(door_state.local_mode);
+    EXPECT_TRUE(door_state.port_open);
+    EXPECT_EQ(door_state.driver_name, "UART");
+    EXPECT_EQ(door_state.port_index, 0);
+    EXPECT_EQ(line_kind(), LineKind::device);
+    std::string sent = drain(pty);
+    EXPECT_EQ(sent.substr(0, 13), "\x1b[0;37m\x1b[40m\x0c");
+    EXPECT_NE(sent.find("\x1b[1;22f\xDA" + std::string(33, '\xC4') + "\xBF"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[6;22f\xC0" + std::string(33, '\xC4') + "\xD9\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(screen_row_text(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
+    EXPECT_EQ(console_screen.attrs[0][21], 0x40);
+    EXPECT_NE(screen_row_text(25).find("Mar Reef \x10Oquarine 2.1 \x10Node 1 38400"), std::string::npos);
+}
+
+TEST_F(Visit, ShutdownWritesMinutesRecordAndDropFileAndReleasesTheLine)
+{
+    write_file(world.host + "INFO.1", drop_text(remote_drop));
+    ASSERT_TRUE(start("1", world.host));
+    load_player_record();
+    player.gold = 777;
+    drop_info.has_fairy = false;
+    adjust_time(600);
+    clock_advance_ms(5 * 60 * 1000 + 500);
+    timer_start(door_state.inactivity_timer, 180);
+    write_text("bye");
+    door_shutdown();
+    EXPECT_FALSE(door_state.port_open);
+    EXPECT_EQ(line_kind(), LineKind::none);
+    EXPECT_NE(drain(pty).find("bye"), std::string::npos);
+    std::vector<std::string> back = remote_drop;
+    back[3] = "FAIRY NO";
+    back[4] = "24";
+    EXPECT_EQ(read_file(world.host + "INFO.1"), drop_text(back));
+    EXPECT_EQ(stored_record(world, 1).gold, 777);
+    EXPECT_EQ(stored_record(world, 1).online, 1);
+    EXPECT_EQ(stored_record(world, 2).gold, 3000);
+}
+
+TEST_F(Visit, TheVisitLastsAtMostADayAndGraphicsOtherThanOneBecomeThree)
+{
+    std::vector<std::string> lines = remote_drop;
+    lines[1] = "2";
+    lines[4] = "2000";
+    lines.resize(12);
+    write_file(world.host + "INFO.1", drop_text(lines));
+    ASSERT_TRUE(start("1", world.host));
+    EXPECT_NEAR(timer_seconds_left(door_state.time_limit_timer), 1440 * 60, 1);
+    EXPECT_EQ(drop_info.graphics, 3);
+    EXPECT_TRUE(door_state.ansi_colour);
+    door_shutdown();
+    std::string back = read_file(world.host + "INFO.1");
+    EXPECT_NE(back.find("\r\n3\r\n"), std::string::npos);
+    EXPECT_EQ(back.substr(back.size() - 28), "INTERNAL\r\n\r\nCLEAN MODE OFF\r\n");
+}
+
+TEST_F(Visit, PlainGraphicsSendNoColour)
+{
+    std::vector<std::string> lines = remote_drop;
+    lines[1] = "1";
+    write_file(world.host + "INFO.1", drop_text(lines));
+    ASSERT_TRUE(start("1", world.host));
+    EXPECT_FALSE(door_state.ansi_colour);
+    write_text("`3hello");
+    line_flush(100);
+    std::string sent = drain(pty);
+    EXPECT_EQ(sent.find("\x1b[0;"), std::string::npos);
+    EXPECT_NE(sent.find("hello"), std::string::npos);
+}
+
+TEST_F(Visit, NoTimeLeftEndsTheVisitDuringTheBanner)
+{
+    std::vector<std::string> lines = remote_drop;
+    lines[4] = "0";
+    write_file(world.host + "INFO.1", drop_text(lines));
+    if (start("1", world.host)) {
+        clock_advance_ms(100);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(write_text("x"), ProgramEnded);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("(*** Time limit exceeded ***)"), std::string::npos);
+    }
+    EXPECT_EQ(stored_record(world, 1).online, 0);
+    EXPECT_FALSE(door_state.port_open);
+}
+
+TEST_F(Visit, FailuresAtStartEndAsTheHostExpects)
+{
+    struct Case {
+        const char* what;
+        std::string node;
+        std::string drop;        // empty: no drop file
+        bool drop_written_back;
+    };
+    std::vector<std::string> com9 = remote_drop;
+    com9[1] = com9[8] = "9";
+    std::vector<std::string> no_device = remote_drop;
+    no_device[1] = no_device[8] = "2";
+    setenv("OQUA_COM2", "/nonexistent/ttyS1", 1);
+    const Case cases[] = {
+        {"node not a number", "x1", drop_text(remote_drop), false},
+        {"no drop file", "1", "", false},
+        {"com port 9", "1", drop_text(com9), true},
+        {"the device cannot be opened", "1", drop_text(no_device), true},
+    };
+    for (const Case& c : cases) {
+        std::string host = make_temp_dir();
+        if (!c.drop.empty())
+            write_file(host + "INFO.1", c.drop);
+        write_file(host + "INFO.x1", c.drop);
+        harness_reset();
+        door_state = DoorState{};
+        int exit_code = -1;
+        EXPECT_FALSE(start(c.node, host, &exit_code)) << c.what;
+        EXPECT_EQ(exit_code, 0) << c.what;
+        EXPECT_FALSE(door_state.port_open) << c.what;
+        EXPECT_EQ(file_exists(host + "INFO.1") && read_file(host + "INFO.1") != c.drop, c.drop_written_back)
+            << c.what;
+    }
+    unsetenv("OQUA_COM2");
+}
+
+TEST_F(Visit, MessagesOfTheFailuresAreShownOnTheConsole)
+{
+    write_file(world.host + "INFO.1", drop_text(remote_drop));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(start("1", make_temp_dir()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("The INFO.* file was ** NOT ** found!!!"), std::string::npos);
+    std::vector<std::string> no_device = remote_drop;
+    no_device[8] = "3";
+    write_file(world.host + "INFO.1", drop_text(no_device));
+    unsetenv("OQUA_COM3");
+    harness_reset();
+    door_state = DoorState{};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(start("1", world.host));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(said.find("Async Structure was NOT initialized properly!") != std::string::npos ||
+                access("/dev/ttyS2", R_OK | W_OK) == 0);
+    EXPECT_NE(said.find("De-initializing Async Handler!"), std::string::npos);
+}
+
+TEST(VisitCommandLine, TooFewParametersShowTheUsage)
+{
+    harness_reset();
+    door_state = DoorState{};
+    door_state.program_title = "Oquarine";
+    std::string program = "oqua";
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_THROW(door_start(1, argv), ProgramEnded);
+    EXPECT_TRUE(console_shows("**** One or more of the required param strings are missing!!!! ****"));
+    EXPECT_TRUE(console_shows("Oquarine * C:\\LORDs\\Directory"));
+    EXPECT_FALSE(door_state.module_dir.empty());
+    EXPECT_EQ(door_state.module_dir.back(), '/');
+}
+
+TEST(VisitCommandLine, HostDirectoriesGetTheirSlash)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/bbs/lord", "/bbs/lord/"}, {"/bbs/lord/", "/bbs/lord/"}, {"C:", "C:"}, {"", ""}, {"C:\\LORD\\", "C:\\LORD\\"}};
+    for (const auto& [given, host] : cases) {
+        harness_reset();
+        door_state = DoorState{};
+        std::string program = "/x/oqua", node = "1";
+        char* argv[] = {program.data(), node.data(), const_cast<char*>(given.c_str())};
+        EXPECT_THROW(door_start(3, argv), ProgramEnded) << given;
+        EXPECT_EQ(door_state.host_dir, host) << given;
+        EXPECT_EQ(door_state.player_file_path, host + "PLAYER.DAT") << given;
+    }
+}
+
+TEST(PlayerRecord, ARecordBeyondTheFilesEndIsAFatalErrorAndNothingIsWritten)
+{
+    DoorWorld world = door_world();
+    drop_info.player_number = 3;
+    std::string before = read_file(world.host + "PLAYER.DAT");
+    try {
+        load_player_record();
+        FAIL() << "the record was invented";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 1);
+    }
+    EXPECT_FALSE(door_state.record_loaded);
+    EXPECT_TRUE(console_shows("Runtime error"));
+    EXPECT_TRUE(console_shows("PLAYER.DAT"));
+    EXPECT_EQ(read_file(world.host + "PLAYER.DAT"), before);
+}
+
+TEST(PlayerRecord, SavedAtItsOwnPlaceWithEveryOtherByteKept)
+{
+    DoorWorld world = door_world();
+    load_player_record();
+    EXPECT_EQ(player.name, "Player 1");
+    player.gold = 5;
+    save_player_record();
+    std::string bytes = read_file(world.host + "PLAYER.DAT");
+    EXPECT_EQ(bytes.size(), 3u * player_record_size);
+    EXPECT_EQ(bytes.substr(0, player_record_size), record_bytes(0));
+    EXPECT_EQ(bytes.substr(2 * player_record_size), record_bytes(2));
+    EXPECT_EQ(stored_record(world, 1).gold, 5);
+}
+
+TEST(PlayerRecord, AbortSaveLoadsTheRecordFirstWhenTheGameHasNot)
+{
+    DoorWorld world = door_world();
+    abort_save();
+    PlayerRecord saved = stored_record(world, 1);
+    EXPECT_EQ(saved.name, "Player 1");
+    EXPECT_EQ(saved.gold, 2000);
+    EXPECT_EQ(saved.online, 0);
+    EXPECT_EQ(saved.exit_clear_flag, 0);
+}
+
+TEST(ExitHooks, RunLastAddedFirstAndTheDoorsEndRemovesTheLaterOnes)
+{
+    static std::string order;
+    order.clear();
+    harness_reset();
+    add_exit_hook([] { order += "a"; });
+    add_exit_hook([] { order += "b"; });
+    EXPECT_THROW(end_program(0), ProgramEnded);
+    EXPECT_EQ(order, "ba");
+    order.clear();
+    EXPECT_THROW(end_program(0), ProgramEnded);
+    EXPECT_EQ(order, "");
+}
+
+TEST_F(Visit, ALocalVisitWithoutAConsoleEndsAtOnceAndSaysWhy)
+{
+    std::vector<std::string> lines = remote_drop;
+    lines[8] = "0";
+    lines[1] = "1";
+    write_file(world.host + "INFO.0", drop_text(lines));
+    testing::internal::CaptureStderr();
+    int exit_code = -1;
+    EXPECT_FALSE(start("0", world.host, &exit_code));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("A local visit needs the sysop's console"),
+              std::string::npos);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_TRUE(door_state.local_mode);
+    lines[1] = "3";
+    EXPECT_EQ(read_file(world.host + "INFO.0"), drop_text(lines));
+}
+
+TEST_F(Visit, ALocalVisitOnAConsoleShowsNodeOneForNodeZero)
+{
+    Pty console = open_pty();
+    setenv("OQUA_CONSOLE", console.slave.c_str(), 1);
+    std::vector<std::string> lines = remote_drop;
+    lines[8] = "0";
+    write_file(world.host + "INFO.0", drop_text(lines));
+    ASSERT_TRUE(start("0", world.host));
+    EXPECT_FALSE(console_headless());
+    EXPECT_EQ(door_state.node, 1);
+    EXPECT_NE(screen_row_text(25).find("Node 1 Local"), std::string::npos);
+    EXPECT_EQ(drain(pty), "");
+    door_shutdown();
+    EXPECT_TRUE(console_headless());
+    close(console.master);
+}
