@@ -1,0 +1,143 @@
+"""A caller's visit over the BBS's line: start, the way through, and every way out."""
+
+import signal
+import termios
+
+from conftest import decode_record, unnamed_bytes
+
+BOX_TOP = "\u250c" + "\u2500" * 33 + "\u2510"
+PRESS_ANY_KEY = "Press any key to continue."
+
+
+def wait_for_count(door, text, count, timeout=10):
+    """Wait until text has been sent to the caller count times in all."""
+    data = text.encode("cp437")
+    door.wait_until(lambda: door.output().count(data) >= count, timeout, f"{text!r} x{count}")
+
+
+def through_intro(door):
+    """The three intro screens and the post office question, to the main menu."""
+    for screen in range(1, 4):
+        wait_for_count(door, PRESS_ANY_KEY, screen)
+        door.send(" ")
+    door.wait_for("Post Office first?")
+    door.send("N")
+    door.wait_for("State your wish")
+
+
+def quit_visit(door):
+    """Q in the main menu, then the key that the wake-up on the beach asks for."""
+    before = door.output().count(PRESS_ANY_KEY.encode("cp437"))
+    door.send("Q")
+    door.wait_for("You awaken on the beach.")
+    wait_for_count(door, PRESS_ANY_KEY, before + 1)
+    door.send(" ")
+
+
+def test_a_visit_shows_the_banner_and_gives_back_record_drop_file_and_line(world, door_run):
+    door = door_run(world)
+    door.wait_for(BOX_TOP)
+    through_intro(door)
+    quit_visit(door)
+    assert door.wait_exit() == 0
+
+    players = world.players()
+    assert len(players) == 3
+    assert unnamed_bytes(players[0]) == unnamed_bytes(world.records[0])
+    assert decode_record(players[0])["name"] == "Coral Blue"
+    assert players[1:] == world.records[1:]
+
+    lines = world.drop_file()
+    assert len(lines) == 14
+    assert lines[:4] == ["0", "3", "RIP NO", "FAIRY NO"]
+    assert int(lines[4]) in (59, 60)
+    assert lines[5:] == ["Coral Blue", "Coral", "Blue", "1", "38400", "38400", "FOSSIL", "",
+                         "CLEAN MODE OFF"]
+    assert (world.module / "OQUA.log").read_bytes() == b"0\r\n"
+
+    after = door.caller.settings()
+    for flags in (0, 1, 3):   # input, output and local modes as the BBS left them
+        assert after[flags] == door.caller_settings[flags]
+    assert not after[2] & termios.HUPCL
+
+
+def test_the_caller_is_never_shown_the_sysops_messages(world, door_run):
+    door = door_run(world)
+    through_intro(door)
+    quit_visit(door)
+    door.wait_exit()
+    shown = door.output()
+    assert b"\x1b[25;" not in shown, "the status line is never sent"
+    assert b"Oquarine" not in shown
+    assert b"Node" not in shown
+
+
+def carrier_lost_checks(world, door):
+    """After a lost carrier: saved with the on-line flags cleared, drop file written, visit not counted."""
+    assert door.wait_exit(10) == 0
+    record = decode_record(world.players()[0])
+    assert record["exit_clear_flag"] == 0
+    assert record["online"] == 0
+    assert unnamed_bytes(world.players()[0]) == unnamed_bytes(world.records[0])
+    assert len(world.drop_file()) == 14
+    assert not (world.module / "OQUA.log").exists()
+
+
+def test_closing_the_line_mid_visit_ends_it_as_carrier_loss(world, door_run):
+    door = door_run(world)
+    wait_for_count(door, PRESS_ANY_KEY, 1)
+    door.hang_up()
+    carrier_lost_checks(world, door)
+
+
+def test_sighup_mid_visit_ends_it_as_carrier_loss(world, door_run):
+    door = door_run(world, console=True)
+    through_intro(door)
+    door.signal(signal.SIGHUP)
+    door.wait_for_console("Carrier Dropped, returning TO BBS.")
+    carrier_lost_checks(world, door)
+
+
+def test_sigterm_ends_the_visit_like_the_kick_off_key(world, door_run):
+    door = door_run(world)
+    through_intro(door)
+    door.signal(signal.SIGTERM)
+    assert door.wait_exit(10) == 0
+    assert len(world.drop_file()) == 14
+    assert unnamed_bytes(world.players()[0]) == unnamed_bytes(world.records[0])
+
+
+def test_a_caller_who_types_nothing_is_timed_out(world, door_run):
+    door = door_run(world, speed=60)
+    wait_for_count(door, PRESS_ANY_KEY, 1)
+    assert door.wait_exit(20) == 0
+    assert "Keyboard Timeout!" in door.stderr()
+    record = decode_record(world.players()[0])
+    assert (record["exit_clear_flag"], record["online"]) == (0, 0)
+    assert len(world.drop_file()) == 14
+
+
+def test_the_visit_ends_at_its_time_limit(world, door_run):
+    world.drop(minutes=1)
+    door = door_run(world, speed=30, console=True)
+    door.wait_for_console("(*** Time limit exceeded ***)", timeout=20)
+    assert door.wait_exit(10) == 0
+    assert world.drop_file()[4] == "0"
+
+
+def test_a_missing_drop_file_is_reported_to_the_sysop_only(world, door_run):
+    (world.host / "INFO.1").unlink()
+    door = door_run(world)
+    assert door.wait_exit(10) == 0
+    assert "The INFO.* file was ** NOT ** found!!!" in door.stderr()
+    assert door.output() == b""
+    assert world.players() == world.records
+
+
+def test_missing_parameters_show_the_usage_to_the_sysop(world, door_run):
+    door = door_run(world, args=["1"])
+    assert door.wait_exit(10) == 0
+    errors = door.stderr()
+    assert "**** One or more of the required param strings are missing!!!! ****" in errors
+    assert "Oquarine * C:\\LORDs\\Directory" in errors
+    assert door.output() == b""
