@@ -421,6 +421,12 @@ class Door:
     def send_console(self, keys):
         self.console.send(keys)
 
+    def type_console(self, text, gap=0.05):
+        """Keys typed one by one, as a sysop types: the key wait keeps only the last of keys typed ahead."""
+        for key in text:
+            self.console.send(key)
+            time.sleep(gap)
+
     def hang_up(self):
         self.caller.close_master()
 

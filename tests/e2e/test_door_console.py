@@ -76,7 +76,7 @@ def test_a_chat_between_sysop_and_caller(world, door_run):
     door.send_console(F2)
     door.wait_for(" With a blinding FLASH! A higher power appears before you!")
     door.wait_for_console("[ESC] to exit.")
-    door.send_console("hello there")
+    door.type_console("hello there")
     door.wait_for("hello there")
     door.send("hi sysop")
     door.wait_for_console("hi sysop")

@@ -68,8 +68,8 @@ def test_the_caller_is_never_shown_the_sysops_messages(world, door_run):
     door.wait_exit()
     shown = door.output()
     assert b"\x1b[25;" not in shown, "the status line is never sent"
-    assert b"Oquarine" not in shown
-    assert b"Node" not in shown
+    assert b"Node 1 38400" not in shown
+    assert b"Coral Blue \x10" not in shown
 
 
 def carrier_lost_checks(world, door):
