@@ -34,6 +34,7 @@ int32_t random_range(int32_t low, int32_t high);      // uniform, both ends incl
 void script_random(const std::vector<int32_t>& values);  // tests: the next draws, in order
 
 // shared_files.cpp
+std::string player_number_text();                     // names per-player files: decimal, no leading zeros
 int copy_whole_file(const std::string& source, const std::string& destination);  // 0-4
 bool file_is_present(const std::string& path);
 void open_player_copy();                              // the visit's working copy of the host's player file

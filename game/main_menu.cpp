@@ -8,6 +8,7 @@
 #include "ocean/ocean.h"
 #include "post/post.h"
 
+/* The main menu ends in its own prompt: no default key, Enter does nothing. */
 static void draw_main_menu()
 {
     clear_screen();
@@ -64,12 +65,14 @@ static bool main_menu_pass()
     return key != 'Q' && player.dead != 5;
 }
 
+/* Entered once a visit; leaving it ends the visit. */
 void main_menu()
 {
     while (main_menu_pass()) {
     }
 }
 
+/* The credits and the four hints. */
 void information_screen()
 {
     clear_screen();

@@ -27,8 +27,8 @@ constexpr size_t news_line_length = 255;  // characters of a news line that are 
 static FILE* player_copy = nullptr;       // the visit's working copy of the host's player file
 static std::string player_copy_path;      // its name, for the delete at the end
 
-/* The per-player suffix or stem of every temporary file. */
-static std::string number_text()
+/* The per-player suffix or stem of every temporary file, and the registry's line. */
+std::string player_number_text()
 {
     return std::to_string(drop_info.player_number);
 }
@@ -84,29 +84,44 @@ int copy_whole_file(const std::string& source, const std::string& destination)
     return whole ? 0 : 4;
 }
 
+/* A directory, or a file that does not open for reading, counts as absent. */
 bool file_is_present(const std::string& path)
 {
     return dos_file_exists(path);
 }
 
-/* Retries for about a second while the source is held or missing; then the visit ends naming the file. */
-void copy_shared_file(const std::string& source, const std::string& copy)
+/* Tries for about a second while the source is held or missing; the last result, with errno from it. */
+static int copy_with_retries(const std::string& source, const std::string& copy)
 {
     int result = 0;
     for (int attempt = 1; attempt <= copy_attempts; attempt++) {
         result = copy_whole_file(source, copy);
         if (result == 0 || result == 1)
-            return;
+            return result;
         if (attempt < copy_attempts)
             sleep_ms(copy_retry_pause_ms);
     }
-    // The partial copy is never used: the shared file stays as it was.
-    int saved = errno;
-    if (result >= 3)
+    // A partial copy is never used: the shared file stays as it was.
+    if (result >= 3) {
+        int saved = errno;
         remove_dos_file(copy);
-    if (result == 2)
-        fatal_file_error(saved, "copy", source);
-    fatal_file_error(saved, "copy to", copy);
+        errno = saved;
+    }
+    return result;
+}
+
+/* A copy that still fails after its tries ends the visit, naming the file at fault. */
+[[noreturn]] static void give_up_copy(int result, const std::string& source, const std::string& copy)
+{
+    fatal_file_error(errno, "copy", result == 2 ? source : copy);
+}
+
+/* The copy of a shared file that every reader and rebuilder takes first. */
+void copy_shared_file(const std::string& source, const std::string& copy)
+{
+    int result = copy_with_retries(source, copy);
+    if (result > 1)
+        give_up_copy(result, source, copy);
 }
 
 /* Takes the lock of the shared file's directory; the visit ends when it cannot be had. */
@@ -118,6 +133,7 @@ int lock_shared_directory(const std::string& dir)
     return lock;
 }
 
+/* The opens that the game does not test: a failure ends the visit with the file named. */
 FILE* open_file_checked(const std::string& path, const char* mode)
 {
     FILE* f = open_dos_file(path, mode);
@@ -126,12 +142,14 @@ FILE* open_file_checked(const std::string& path, const char* mode)
     return f;
 }
 
+/* A close reports a buffered write that failed; that ends the visit too. */
 void close_file_checked(FILE* f, const std::string& path)
 {
     if (!close_dos_file(f))
         fatal_file_error(errno, "close", path);
 }
 
+/* One CR LF line, or the end of the visit. */
 void write_line_checked(FILE* f, const std::string& line, const std::string& path)
 {
     if (!write_text_line(f, line))
@@ -147,6 +165,7 @@ bool read_line_checked(FILE* f, std::string& line, const std::string& path)
     return got;
 }
 
+/* A delete that fails ends the visit. */
 void remove_file_checked(const std::string& path)
 {
     if (!remove_dos_file(path))
@@ -173,21 +192,13 @@ void replace_with_line(const std::string& shared, const std::string& rebuilt, co
 void open_player_copy()
 {
     std::string source = door_state.host_dir + "Player.dat";
-    std::string copy = door_state.module_dir + "OquaPLay." + number_text();
-    int result = 0;
-    for (int attempt = 1; attempt <= copy_attempts; attempt++) {
-        result = copy_whole_file(source, copy);
-        if (result == 0)
-            break;
-        if (attempt < copy_attempts)
-            sleep_ms(copy_retry_pause_ms);
-    }
+    std::string copy = door_state.module_dir + "OquaPLay." + player_number_text();
+    int result = copy_with_retries(source, copy);
     if (result != 0) {
         int saved = errno;
-        if (result >= 3)
-            remove_dos_file(copy);
         local_message("The host's player file " + source + " could not be copied to " + copy + ".");
-        fatal_file_error(saved, "copy", result == 2 ? source : copy);
+        errno = saved;
+        give_up_copy(result, source, copy);
     }
     player_copy = open_file_checked(copy, "rb");
     player_copy_path = copy;
@@ -205,6 +216,7 @@ void close_player_copy()
         fatal_file_error(errno, "delete", player_copy_path);
 }
 
+/* Whole records only; the post office lists this many players. */
 long player_copy_count()
 {
     if (!player_copy)
@@ -234,7 +246,7 @@ bool read_player_copy(long number, PlayerRecord& record)
 /* The second line is the command that brings the player back into this game. */
 void mark_staying_out()
 {
-    std::string path = door_state.host_dir + "Out." + number_text();
+    std::string path = door_state.host_dir + "Out." + player_number_text();
     FILE* f = open_file_checked(path, "wb");
     write_line_checked(f, "is staying at the Dolphin's Rest.", path);
     write_line_checked(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
@@ -256,8 +268,8 @@ static void copy_news_lines(const std::string& transient, FILE* rebuilt, const s
 void append_news(const std::string& text)
 {
     std::string shared = door_state.host_dir + "LogNow.txt";
-    std::string transient = door_state.host_dir + number_text() + ".tmp";
-    std::string rebuilt = door_state.host_dir + number_text() + ".now";
+    std::string transient = door_state.host_dir + player_number_text() + ".tmp";
+    std::string rebuilt = door_state.host_dir + player_number_text() + ".now";
     int lock = lock_shared_directory(door_state.host_dir);
     bool earlier_news = file_is_present(shared);
     if (earlier_news)

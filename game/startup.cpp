@@ -18,12 +18,6 @@
 
 static bool record_in_memory = false;   // the record was loaded, so the end of the visit saves it
 
-/* The per-player stem of the module directory's transient files, and the registry's line. */
-static std::string number_text()
-{
-    return std::to_string(drop_info.player_number);
-}
-
 /* OQUA_SEED replays a visit's draws; otherwise the clock seeds them. */
 static void seed_from_environment()
 {
@@ -125,6 +119,7 @@ std::string date_text(int year, int month, int day)
     return std::to_string(year) + std::to_string(month) + std::to_string(day);
 }
 
+/* Today by the node's own calendar. */
 static std::string today_text()
 {
     int year, month, day;
@@ -136,7 +131,7 @@ static std::string today_text()
 bool is_new_day()
 {
     std::string shared = door_state.module_dir + "OQUADate.fil";
-    std::string own = door_state.module_dir + number_text() + ".fil";
+    std::string own = door_state.module_dir + player_number_text() + ".fil";
     std::string today = today_text();
     if (!file_is_present(shared)) {
         replace_with_line(shared, own, today);
@@ -162,8 +157,8 @@ bool is_new_day()
 static bool rebuild_registry(bool add_player)
 {
     std::string shared = door_state.module_dir + "OQUA.log";
-    std::string copy = door_state.module_dir + number_text() + ".lmp";
-    std::string rebuilt = door_state.module_dir + number_text() + ".mmp";
+    std::string copy = door_state.module_dir + player_number_text() + ".lmp";
+    std::string rebuilt = door_state.module_dir + player_number_text() + ".mmp";
     copy_shared_file(shared, copy);
     FILE* from = open_file_checked(copy, "rb");
     FILE* to = open_file_checked(rebuilt, "wb");
@@ -171,11 +166,11 @@ static bool rebuild_registry(bool add_player)
     std::string line;
     while (read_line_checked(from, line, copy)) {
         write_line_checked(to, line, rebuilt);
-        if (line == number_text())
+        if (line == player_number_text())
             found = true;
     }
     if (add_player)
-        write_line_checked(to, number_text(), rebuilt);
+        write_line_checked(to, player_number_text(), rebuilt);
     close_file_checked(from, copy);
     remove_file_checked(copy);
     close_file_checked(to, rebuilt);
@@ -199,12 +194,12 @@ bool has_played_today()
 void record_played_today()
 {
     std::string shared = door_state.module_dir + "OQUA.log";
-    std::string rebuilt = door_state.module_dir + number_text() + ".mmp";
+    std::string rebuilt = door_state.module_dir + player_number_text() + ".mmp";
     int lock = lock_shared_directory(door_state.module_dir);
     if (file_is_present(shared))
         rebuild_registry(true);
     else
-        replace_with_line(shared, rebuilt, number_text());
+        replace_with_line(shared, rebuilt, player_number_text());
     unlock_directory(lock);
 }
 

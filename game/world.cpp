@@ -91,6 +91,7 @@ static bool finish_file(FILE* f, bool written)
     return closed;
 }
 
+/* The first players of the cast, record 0 first. */
 static bool write_player_file(const std::string& host_dir, int players)
 {
     FILE* f = open_dos_file(host_dir + "PLAYER.DAT", "wb");
@@ -147,6 +148,7 @@ static bool write_module_list(const std::string& host_dir, const std::string& mo
     return finish_file(f, written);
 }
 
+/* Monster.dat as the monster editor would write it, values derived from strength. */
 static bool write_roster(const std::string& module_dir)
 {
     FILE* f = open_dos_file(module_dir + "Monster.dat", "w+b");

@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 
+/* The options, on standard error. */
 static int usage()
 {
     fprintf(stderr,
@@ -55,6 +56,7 @@ static std::string built_program()
     return path.substr(0, path.rfind('/') + 1) + "oqua";
 }
 
+/* Options first or among the two directories, in any order. */
 int main(int argc, char** argv)
 {
     WorldOptions options;
