@@ -1,0 +1,317 @@
+// Battles: the instinct, blows both ways, the Water Pixie, swimming away and death.
+
+#include "tests/ocean/sea.h"
+
+TEST(Instinct, ComparesAttackPowerWithTheMonstersFullStrength)
+{
+    struct Case {
+        int16_t power;
+        int32_t strength;
+        const char* message;
+    } cases[] = {
+        {10, 9, "You can do it!"},
+        {10, 10, "You better get the heck out of here =F=A=S=T!"},
+        {10, 15, "Well MAYBE you can do it."},
+        {10, 19, "Well MAYBE you can do it."},
+        {10, 20, "You better get the heck out of here =F=A=S=T!"},
+        {0, 0, "You better get the heck out of here =F=A=S=T!"},
+        {-5, -6, "You can do it!"},
+        {32767, INT32_MAX, "You better get the heck out of here =F=A=S=T!"},
+        {-32768, INT32_MIN, "You can do it!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(instinct_message(c.power, c.strength), c.message) << c.power << " against " << c.strength;
+}
+
+TEST(OceanArithmetic, TenthRoundsHalfUp)
+{
+    struct Case {
+        int64_t value, tenth;
+    } cases[] = {{15, 2}, {14, 1}, {5, 1}, {4, 0}, {0, 0}, {-15, -1}, {-16, -2}, {135, 14}, {225, 23}, {45, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tenth_rounded(c.value), c.tenth) << c.value;
+}
+
+TEST(OceanArithmetic, SixteenBitFieldsHoldAtTheirLimits)
+{
+    EXPECT_EQ(hold_int16(32768), 32767);
+    EXPECT_EQ(hold_int16(-40000), -32768);
+    EXPECT_EQ(hold_int16(-5), -5);
+}
+
+// The player starts each battle at 20 of 20 with strength 10 and defense 4:
+// speed 7, attack power 17, guard 11.
+class Battle : public ::testing::Test {
+protected:
+    void SetUp() override { start_at_sea(); }
+    void TearDown() override { close_monster_copy(); }
+
+    void at_sea_with(const MonsterRecord& monster)
+    {
+        write_file(roster_path(), roster_bytes({monster}));
+        ASSERT_TRUE(open_monster_copy());
+    }
+
+    /* One battle with these keys and draws (the monster's pick comes first); what the caller saw. */
+    std::string fight(const std::string& keys, std::vector<int32_t> draws)
+    {
+        draws.insert(draws.begin(), 0);
+        script_random(draws);
+        harness_keys(keys);
+        battle();
+        return seen();
+    }
+};
+
+TEST_F(Battle, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
+{
+    at_sea_with(sea_monster("Angry Crab", 10, 5));
+    std::string screen = fight("A ", {5, 50});
+    EXPECT_NE(screen.find("Battle Menu"), std::string::npos);
+    EXPECT_NE(screen.find("You are face to face with Angry Crab"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Angry Crab  has 5 hitpoints"), std::string::npos);
+    EXPECT_NE(screen.find("You have 20 of 20 hitpoints"), std::string::npos);
+    EXPECT_NE(screen.find("Your instinct tells you You can do it!"), std::string::npos);
+    EXPECT_NE(screen.find("<A> Attack"), std::string::npos);
+    EXPECT_NE(screen.find("<U> Use Water Pixie"), std::string::npos);
+    EXPECT_NE(screen.find("<S> Swim quickly away and hide!"), std::string::npos);
+    EXPECT_NE(screen.find("State your wish Coral : <A>"), std::string::npos);
+    EXPECT_EQ(screen.find("You have a Water Pixie with you"), std::string::npos);
+    EXPECT_NE(screen.find("You hit Angry Crab for 5 hitpoints of damage!"), std::string::npos);
+    EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos);
+    EXPECT_EQ(screen.find("It sinks to the bottom."), std::string::npos);
+    EXPECT_NE(screen.find("You find 200 pearls and recieve 20 experience"), std::string::npos);
+    EXPECT_EQ(player.gold, 700);
+    EXPECT_EQ(player.experience, 120);
+    EXPECT_EQ(player.hit_points, 20);
+    EXPECT_EQ(game_state.fights_left, 14);
+}
+
+TEST_F(Battle, EnterAndLowerCaseAttack)
+{
+    for (const char* key : {"\r", "a"}) {
+        start_at_sea();
+        at_sea_with(sea_monster("Angry Crab", 10, 5));
+        fight(std::string(key) + " ", {5, 50});
+        EXPECT_EQ(player.gold, 700) << key;
+        close_monster_copy();
+    }
+}
+
+TEST_F(Battle, CriticalBlowComesOnARollOfTheLevelOrLess)
+{
+    struct Case {
+        int16_t level;
+        int32_t roll;
+        bool critical;
+    } cases[] = {{12, 1, true}, {12, 12, true}, {12, 13, false}, {1, 1, true}, {1, 2, false}, {0, 1, false}};
+    for (const Case& c : cases) {
+        start_at_sea();
+        player.level = c.level;
+        at_sea_with(sea_monster("Moray Eel", 10, 20));
+        std::string screen = fight("A S", {5, c.roll, 1, 0});
+        if (c.critical) {
+            EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos) << c.level << "/" << c.roll;
+            EXPECT_NE(screen.find("You hit Moray Eel for 20 hitpoints of damage!"), std::string::npos);
+            EXPECT_NE(screen.find("***It sinks to the bottom.***"), std::string::npos);
+        } else {
+            EXPECT_NE(screen.find("You hit Moray Eel for 5 hitpoints of damage!"), std::string::npos)
+                << c.level << "/" << c.roll;
+            EXPECT_EQ(screen.find("bested"), std::string::npos);
+        }
+        close_monster_copy();
+    }
+}
+
+TEST_F(Battle, CriticalBlowThatDoesNotKillShowsNoDeathStatement)
+{
+    player.level = 12;
+    at_sea_with(sea_monster("Moray Eel", 10, 100));
+    // blow 5 quadrupled; the monster (H 5, guard 11) then draws 3 and misses.
+    std::string screen = fight("A S", {5, 3, 3, 0});
+    EXPECT_NE(screen.find("You hit Moray Eel for 20 hitpoints of damage!"), std::string::npos);
+    EXPECT_NE(screen.find("Moray Eel  missed you completely!"), std::string::npos);
+    EXPECT_NE(screen.find("Moray Eel  has 80 hitpoints"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("It sinks"), std::string::npos);
+}
+
+TEST_F(Battle, MonsterStrikesBackAccordingToTheDefenceTest)
+{
+    struct Case {
+        int32_t monster_strength;
+        int16_t defense;             // with strength 10: the guard is defense + speed
+        std::vector<int32_t> draws;  // after the player's blow and roll
+        int16_t hit_points_after;
+        bool missed;
+    } cases[] = {
+        // H 0: no draw for the blow; a guard of 0 or more is missed on c = 0, hit for 0 to max - 1 on c = 1.
+        {0, 4, {0}, 20, true},
+        {1, 4, {1, 19}, 1, false},
+        {1, 4, {1, 0}, 20, false},
+        // H 0 against a negative guard (defense -20: speed -5, guard -25): a hit of exactly 1, no other draw.
+        {1, -20, {}, 19, false},
+        // H 30 against guard 11: 2 G < H, the monster hits for its draw of 1 to H.
+        {60, 4, {7}, 13, false},
+        // H 22 against guard 11: 2 G = H, the defence test holds; a hit takes up to max - 1.
+        {44, 4, {9, 1, 12}, 8, false},
+        {44, 4, {9, 0}, 20, true},
+    };
+    for (const Case& c : cases) {
+        start_at_sea();
+        player.defense = c.defense;
+        update_speed();
+        at_sea_with(sea_monster("Shark", c.monster_strength, 1000));
+        std::vector<int32_t> draws = {0, 50};
+        draws.insert(draws.end(), c.draws.begin(), c.draws.end());
+        std::string screen = fight("A S", draws);
+        EXPECT_EQ(player.hit_points, c.hit_points_after) << "strength " << c.monster_strength << "\n" << screen;
+        EXPECT_EQ(screen.find("Shark  missed you completely!") != std::string::npos, c.missed) << screen;
+        if (!c.missed)
+            EXPECT_NE(screen.find("Shark hit you for " + std::to_string(20 - c.hit_points_after) +
+                                  " with it's Claws"),
+                      std::string::npos)
+                << screen;
+        EXPECT_EQ(player.dead, 0);
+        close_monster_copy();
+    }
+}
+
+TEST_F(Battle, HalfStrengthKeepsSixteenBits)
+{
+    // 131072 / 2 is 65536, which is 0 in 16 bits: the defence test holds and the monster misses on c = 0.
+    at_sea_with(sea_monster("Leviathan", 131072, 1000));
+    std::string screen = fight("A S", {0, 50, 0});
+    EXPECT_NE(screen.find("Leviathan  missed you completely!"), std::string::npos) << screen;
+    EXPECT_EQ(player.hit_points, 20);
+}
+
+TEST_F(Battle, OddStoredNumbersAreUsedAsTheyAre)
+{
+    MonsterRecord m = sea_monster("Ghost", 10, -50);
+    m.pearls = INT32_MAX;
+    m.experience = -30;
+    player.gold = 100;
+    at_sea_with(m);
+    std::string screen = fight("A ", {0, 50});
+    EXPECT_NE(screen.find("Ghost  has -50 hitpoints"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos);
+    EXPECT_NE(screen.find("You find 2,147,483,647 pearls and recieve -30 experience"), std::string::npos);
+    EXPECT_EQ(player.gold, INT32_MAX);
+    EXPECT_EQ(player.experience, 70);
+}
+
+TEST_F(Battle, MonsterWithTheLowestHitPointsStillDies)
+{
+    at_sea_with(sea_monster("Abyss", 10, INT32_MIN));
+    fight("A ", {16, 1});
+    EXPECT_EQ(player.gold, 700);
+}
+
+TEST_F(Battle, DeathTakesATenthOfTheExperienceRoundedAndAllPearls)
+{
+    struct Case {
+        int32_t experience, after;
+    } cases[] = {{15, 13}, {14, 13}, {5, 4}, {0, 0}, {100, 90}, {INT32_MAX, 1932735282}};
+    for (const Case& c : cases) {
+        start_at_sea();
+        player.experience = c.experience;
+        player.bank_gold = 1000;
+        at_sea_with(sea_monster("Shark", 60, 1000));
+        // H 30 against guard 11: hit for 25 from 20 hit points.
+        std::string screen = fight("A  ", {0, 50, 25});
+        EXPECT_EQ(player.experience, c.after) << c.experience;
+        EXPECT_NE(screen.find("Shark has killed you!"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("You lose 10% of your experience"), std::string::npos);
+        EXPECT_NE(screen.find("You lose all the pearls you were carrying"), std::string::npos);
+        EXPECT_EQ(player.dead, 5);
+        EXPECT_EQ(player.gold, 0);
+        EXPECT_EQ(player.bank_gold, 1000);
+        EXPECT_EQ(player.hit_points, -5);
+        EXPECT_EQ(game_state.fights_left, 14);
+        close_monster_copy();
+    }
+}
+
+TEST_F(Battle, DeathTestRunsAfterEveryKey)
+{
+    for (const char* key : {"S", "U", "X"}) {
+        start_at_sea();
+        player.hit_points = 0;
+        player.gold = 0;
+        at_sea_with(sea_monster("Shark", 60, 1000));
+        std::string screen = fight(std::string(key) + " ", {});
+        EXPECT_EQ(player.dead, 5) << key;
+        EXPECT_NE(screen.find("Shark has killed you!"), std::string::npos) << key;
+        EXPECT_NE(screen.find("You lose all the pearls you were carrying"), std::string::npos);
+        EXPECT_EQ(player.experience, 90);
+        EXPECT_EQ(game_state.fights_left, 15) << key;
+        close_monster_copy();
+    }
+}
+
+TEST_F(Battle, HitPointsFarBelowZeroDoNotWrapBackToLife)
+{
+    player.hit_points = -32000;
+    player.defense = -20;
+    update_speed();
+    at_sea_with(sea_monster("Kraken", 20000, 1000));
+    fight("A  ", {0, 50, 5000});
+    EXPECT_EQ(player.hit_points, -32768);
+    EXPECT_EQ(player.dead, 5);
+}
+
+TEST_F(Battle, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
+{
+    at_sea_with(sea_monster("Crab", 10, 1000));
+    std::string screen = fight("S", {});
+    EXPECT_EQ(game_state.fights_left, 15);
+    EXPECT_EQ(times_seen(screen, "Battle Menu"), 1);
+    EXPECT_EQ(screen.find("Press any key"), std::string::npos);
+
+    fight("A S", {0, 50, 1, 0});
+    EXPECT_EQ(game_state.fights_left, 14);
+    EXPECT_EQ(player.gold, 500);
+}
+
+TEST_F(Battle, OtherKeysDoNothing)
+{
+    at_sea_with(sea_monster("Crab", 10, 1000));
+    std::string screen = fight("XZ\x1bS", {});
+    EXPECT_EQ(times_seen(screen, "Battle Menu"), 4);
+    EXPECT_EQ(game_state.fights_left, 15);
+    EXPECT_EQ(player.hit_points, 20);
+}
+
+TEST_F(Battle, WaterPixieIsRefusedWithoutOne)
+{
+    at_sea_with(sea_monster("Crab", 10, 1000));
+    std::string screen = fight("US", {});
+    EXPECT_NE(screen.find("You don't have a Water Pixie"), std::string::npos);
+    EXPECT_EQ(screen.find("Press any key"), std::string::npos);
+    EXPECT_EQ(times_seen(screen, "Battle Menu"), 2);
+    EXPECT_EQ(game_state.fights_left, 15);
+}
+
+TEST_F(Battle, WaterPixieEndsTheBattleFourWaysAndIsGone)
+{
+    std::vector<std::vector<std::string>> lines = {
+        {"The Water Pixie somehow causes you to be far away from Giant Squid"},
+        {"The Water Pixie creates a whirlpool effect causing ", "Giant Squid to be swept away"},
+        {"The Water Pixie has somehow caused the death of Giant Squid"},
+        {"Giant Squid seems confused and slowly turns and swims away"},
+    };
+    for (int w = 1; w <= 4; w++) {
+        start_at_sea();
+        drop_info.has_fairy = true;
+        at_sea_with(sea_monster("Giant Squid", 10, 1000));
+        std::string screen = fight("U ", {w});
+        EXPECT_NE(screen.find("You have a Water Pixie with you"), std::string::npos);
+        for (const std::string& line : lines[w - 1])
+            EXPECT_NE(screen.find(line), std::string::npos) << w << "\n" << screen;
+        EXPECT_FALSE(drop_info.has_fairy);
+        EXPECT_EQ(game_state.fights_left, 14);
+        EXPECT_EQ(player.gold, 500);
+        EXPECT_EQ(player.experience, 100);
+        close_monster_copy();
+    }
+}

@@ -1,0 +1,187 @@
+// The healers: their menu, full and partial healing, and the Wild Time.
+
+#include "tests/ocean/sea.h"
+
+class Healer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_at_sea();
+        player.hit_points = 10;
+    }
+
+    std::string news()
+    {
+        std::string path = door_state.host_dir + "LogNow.txt";
+        return file_exists(path) ? read_file(path) : "";
+    }
+};
+
+TEST_F(Healer, MenuShowsTheChoicesAndThePriceAndHandlesOneChoice)
+{
+    player.gold = 12345;
+    harness_keys("H ");
+    healer_menu();
+    std::string screen = seen();
+    for (const char* line : {"Healer's Menu", "<H> Heal all", "<S> Some healing", "<Q> Quit",
+                             "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
+                             "You have 12,345 pearls", "State your wish Coral : ", "Heal Completely"})
+        EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
+    EXPECT_EQ(player.hit_points, 20);
+}
+
+TEST_F(Healer, QuitEnterAndOtherKeysDoNothing)
+{
+    for (const char* key : {"Q", "\r", "x"}) {
+        SetUp();
+        harness_keys(key);
+        healer_menu();
+        EXPECT_EQ(player.hit_points, 10) << key;
+        EXPECT_EQ(player.gold, 500) << key;
+    }
+}
+
+TEST_F(Healer, HealingAllNeedsMoreThanThePrice)
+{
+    struct Case {
+        int16_t level, hit_points, max_hit_points;
+        int32_t gold;
+        bool healed;
+        int32_t gold_after;
+    } cases[] = {
+        {2, 10, 20, 100, false, 100}, {2, 10, 20, 101, true, 1},      {1, 20, 20, 1, true, 1},
+        {1, 20, 20, 0, false, 0},     {12, 100, 700, 36000, false, 36000}, {12, 100, 700, 36001, true, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        player.level = c.level;
+        player.hit_points = c.hit_points;
+        player.max_hit_points = c.max_hit_points;
+        player.gold = c.gold;
+        harness_keys(" ");
+        heal_all();
+        std::string screen = seen();
+        EXPECT_NE(screen.find("Heal Completely"), std::string::npos);
+        std::string healed = "We have healed " + std::to_string(c.max_hit_points - c.hit_points) + " hitpoints.";
+        EXPECT_EQ(screen.find(healed) != std::string::npos, c.healed) << c.gold << "\n" << screen;
+        EXPECT_EQ(screen.find("You don't have the money!") != std::string::npos, !c.healed) << c.gold;
+        EXPECT_EQ(player.gold, c.gold_after);
+        EXPECT_EQ(player.hit_points, c.healed ? c.max_hit_points : c.hit_points);
+    }
+}
+
+TEST_F(Healer, SomeHealingTakesTheNumberAsTyped)
+{
+    struct Case {
+        const char* typed;
+        int32_t healed;
+        int16_t hit_points_after;
+        int32_t gold_after;
+    } cases[] = {
+        {"4\r", 4, 14, 480},  {"15\r", 15, 25, 425}, {"abc\r", 0, 10, 500},
+        {"\r", 0, 10, 500},   {" 2\r", 2, 12, 490},  {"-5\r", 0, 10, 500},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        harness_keys(std::string(c.typed) + " ");
+        heal_some();
+        std::string screen = seen();
+        for (const char* line : {"Heal Some", "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
+                                 "You have 500 pearls", "How many do you want healed?"})
+            EXPECT_NE(screen.find(line), std::string::npos) << line;
+        EXPECT_NE(screen.find("We have healed " + std::to_string(c.healed) + " hitpoints."), std::string::npos)
+            << c.typed << "\n" << screen;
+        EXPECT_EQ(player.hit_points, c.hit_points_after) << c.typed;
+        EXPECT_EQ(player.gold, c.gold_after) << c.typed;
+    }
+}
+
+TEST_F(Healer, SomeHealingRefusedWithoutMoreThanThePrice)
+{
+    player.level = 2;
+    player.gold = 100;
+    harness_keys("10\r ");
+    heal_some();
+    EXPECT_NE(seen().find("You don't have the money!"), std::string::npos);
+    EXPECT_EQ(player.gold, 100);
+    EXPECT_EQ(player.hit_points, 10);
+}
+
+TEST_F(Healer, HitPointsHoldAtTheSixteenBitLimit)
+{
+    player.hit_points = 32000;
+    player.max_hit_points = 32000;
+    player.gold = INT32_MAX;
+    harness_keys("32767\r ");
+    heal_some();
+    EXPECT_EQ(player.hit_points, 32767);
+    EXPECT_EQ(player.gold, INT32_MAX - 32767 * 5);
+}
+
+TEST_F(Healer, WildTimeAtFullHealthOrInCleanModeShowsNothingAndStaysAvailable)
+{
+    for (bool clean : {false, true}) {
+        SetUp();
+        if (!clean)
+            player.hit_points = 20;
+        drop_info.clean_mode = clean;
+        harness_keys("W");
+        healer_menu();
+        std::string screen = seen();
+        EXPECT_EQ(screen.find("Wild Time"), std::string::npos) << clean;
+        EXPECT_EQ(screen.find("Press any key"), std::string::npos) << clean;
+        EXPECT_FALSE(game_state.wild_time_used) << clean;
+        EXPECT_EQ(player.times_spawned, 0);
+    }
+}
+
+TEST_F(Healer, WildTimeMayHatchAChildOnceAVisit)
+{
+    struct Case {
+        uint8_t sex;
+        int32_t draw;
+        std::vector<std::string> lines;
+        bool child;
+    } cases[] = {
+        {0, 5,
+         {"She grabs you and pulls you close and soon you and she are involved",
+          "in Spawning.  After she lays her eggs you fertilize them.", "An egg has hatched! You are a daddy!"},
+         true},
+        {0, 4, {"Sorry No children. You must have spawned at the wrong time."}, false},
+        {5, 5,
+         {"He grabs you and pulls you close and soon you and he are involved",
+          "in Spawning.  After you lay your eggs he fertilizes them.", "An egg has hatched! You are a mommy!"},
+         true},
+        {1, 10, {"He grabs you", "Sorry you must have spawned at the wrong time."}, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        player.sex = c.sex;
+        player.kids = 1;
+        script_random({c.draw});
+        harness_keys("W  ");
+        healer_menu();
+        std::string screen = seen();
+        for (const std::string& line :
+             {std::string("You have pressed W for Wild Time"),
+              std::string("The healer suddenly moves in close to you and begins swimming"),
+              std::string("slowly and seductively around you.  Then the healer moves in close"),
+              std::string("and begins to kiss you very passionately.")})
+            EXPECT_NE(screen.find(line), std::string::npos) << line;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        EXPECT_EQ(player.kids, c.child ? 2 : 1);
+        EXPECT_EQ(player.times_spawned, 1);
+        EXPECT_EQ(player.hit_points, 10);
+        EXPECT_EQ(player.gold, 500);
+        EXPECT_TRUE(game_state.wild_time_used);
+        EXPECT_EQ(news().find("`!Coral has spawned a child!") != std::string::npos, c.child) << news();
+
+        harness_keys("W ");
+        healer_menu();
+        screen = seen();
+        EXPECT_NE(screen.find("The healer isn't in the mood. Try again tomorrow"), std::string::npos);
+        EXPECT_EQ(player.times_spawned, 1);
+    }
+}

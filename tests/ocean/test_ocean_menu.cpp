@@ -1,0 +1,128 @@
+// The ocean menu: its screen, the day's fights, and the working copy's lifetime.
+
+#include "tests/ocean/sea.h"
+
+class OceanMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_at_sea();
+        write_file(roster_path(), roster_bytes({sea_monster("Angry Crab", 10, 1000)}));
+    }
+    void TearDown() override { close_monster_copy(); }
+};
+
+TEST_F(OceanMenu, ShowsTheChoicesAndThePlayersStandingAndLeavesNoCopyBehind)
+{
+    player.gold = 1234567;
+    game_state.fights_left = 9;
+    harness_keys("Q");
+    ocean_menu();
+    std::string screen = seen();
+    for (const char* line : {"Ocean Menu", "<L> Look for a fight", "<H> Healers", "<Q> Quit",
+                             "You have 20 of 20 hitpoints", "You are carrying 1,234,567 pearls!",
+                             "You have 9 fights left!", "State your wish Coral : <L>"})
+        EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+    EXPECT_FALSE(file_exists(copy_path()));
+}
+
+TEST_F(OceanMenu, MissingRosterKeepsThePlayerOutOfTheOcean)
+{
+    remove_dos_file(roster_path());
+    harness_keys(" ");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_NE(screen.find("Notify sysop " + roster_path() + " is missing!"), std::string::npos);
+    EXPECT_EQ(screen.find("Ocean Menu"), std::string::npos);
+    EXPECT_EQ(game_state.fights_left, 15);
+    EXPECT_FALSE(file_exists(copy_path()));
+}
+
+TEST_F(OceanMenu, SearchStartsABattleOrNowAndThenAnEventThatCostsNoFight)
+{
+    struct Case {
+        const char* key;
+        int32_t draw;
+        bool event;
+    } cases[] = {{"L", 1, true}, {"l", 5, true}, {"\r", 5, true}, {"L", 6, false}, {"\r", 100, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        // The event is the Snail of Beauty; the battle is left at once.
+        script_random({c.draw, c.event ? 6 : 0});
+        harness_keys(std::string(c.key) + (c.event ? " " : "S") + "Q");
+        ocean_menu();
+        std::string screen = seen();
+        EXPECT_EQ(screen.find("An UnderWater Event is Happening") != std::string::npos, c.event) << c.draw;
+        EXPECT_EQ(screen.find("Battle Menu") != std::string::npos, !c.event) << c.draw;
+        EXPECT_EQ(player.charm, c.event ? 1 : 0);
+        EXPECT_EQ(game_state.fights_left, 15);
+        player.charm = 0;
+    }
+}
+
+TEST_F(OceanMenu, FightsExhaustedOnlyShowTheMessage)
+{
+    game_state.fights_left = 0;
+    harness_keys("L Q");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_NE(screen.find("You have fought all you can today come again tomorrow"), std::string::npos);
+    EXPECT_EQ(screen.find("Battle Menu"), std::string::npos);
+    EXPECT_EQ(screen.find("UnderWater"), std::string::npos);
+    EXPECT_EQ(game_state.fights_left, 0);
+}
+
+TEST_F(OceanMenu, EachBattleFoughtCountsUntilNoneAreLeft)
+{
+    game_state.fights_left = 2;
+    // Two searches, each an attack that the crab misses, then a swim away.
+    script_random({50, 0, 0, 50, 5, 0, 50, 0, 0, 50, 5, 0});
+    harness_keys("LA SLA SL Q");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_EQ(times_seen(screen, "Battle Menu"), 4);
+    EXPECT_NE(screen.find("You have fought all you can today come again tomorrow"), std::string::npos);
+    EXPECT_EQ(game_state.fights_left, 0);
+}
+
+TEST_F(OceanMenu, DeathEndsTheMenuAtOnceAndDeletesTheCopy)
+{
+    player.hit_points = 0;
+    script_random({50, 0});
+    harness_keys("LS ");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_EQ(player.dead, 5);
+    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 1);
+    EXPECT_FALSE(file_exists(copy_path()));
+}
+
+TEST_F(OceanMenu, OtherKeysRedrawTheMenuAndChangeNothing)
+{
+    harness_keys("XZ9 Q");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 5);
+    EXPECT_EQ(game_state.fights_left, 15);
+    EXPECT_EQ(player.gold, 500);
+}
+
+TEST_F(OceanMenu, HealersAreOneVisitAwayAndTheMenuComesBack)
+{
+    harness_keys("HQQ");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
+    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 2);
+}
+
+TEST_F(OceanMenu, EachEntryTakesAFreshCopy)
+{
+    harness_keys("Q");
+    ocean_menu();
+    write_file(roster_path(), roster_bytes({sea_monster("Sea Serpent", 10, 1000)}));
+    script_random({50, 0});
+    harness_keys("LSQ");
+    ocean_menu();
+    EXPECT_NE(seen().find("You are face to face with Sea Serpent"), std::string::npos);
+}
