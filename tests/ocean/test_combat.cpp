@@ -41,7 +41,7 @@ TEST(OceanArithmetic, SixteenBitFieldsHoldAtTheirLimits)
 
 // The player starts each battle at 20 of 20 with strength 10 and defense 4:
 // speed 7, attack power 17, guard 11.
-class Battle : public ::testing::Test {
+class Battles : public ::testing::Test {
 protected:
     void SetUp() override { start_at_sea(); }
     void TearDown() override { close_monster_copy(); }
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(Battle, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
+TEST_F(Battles, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
 {
     at_sea_with(sea_monster("Angry Crab", 10, 5));
     std::string screen = fight("A ", {5, 50});
@@ -87,7 +87,7 @@ TEST_F(Battle, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
     EXPECT_EQ(game_state.fights_left, 14);
 }
 
-TEST_F(Battle, EnterAndLowerCaseAttack)
+TEST_F(Battles, EnterAndLowerCaseAttack)
 {
     for (const char* key : {"\r", "a"}) {
         start_at_sea();
@@ -98,7 +98,7 @@ TEST_F(Battle, EnterAndLowerCaseAttack)
     }
 }
 
-TEST_F(Battle, CriticalBlowComesOnARollOfTheLevelOrLess)
+TEST_F(Battles, CriticalBlowComesOnARollOfTheLevelOrLess)
 {
     struct Case {
         int16_t level;
@@ -123,7 +123,7 @@ TEST_F(Battle, CriticalBlowComesOnARollOfTheLevelOrLess)
     }
 }
 
-TEST_F(Battle, CriticalBlowThatDoesNotKillShowsNoDeathStatement)
+TEST_F(Battles, CriticalBlowThatDoesNotKillShowsNoDeathStatement)
 {
     player.level = 12;
     at_sea_with(sea_monster("Moray Eel", 10, 100));
@@ -135,7 +135,7 @@ TEST_F(Battle, CriticalBlowThatDoesNotKillShowsNoDeathStatement)
     EXPECT_EQ(screen.find("It sinks"), std::string::npos);
 }
 
-TEST_F(Battle, MonsterStrikesBackAccordingToTheDefenceTest)
+TEST_F(Battles, MonsterStrikesBackAccordingToTheDefenceTest)
 {
     struct Case {
         int32_t monster_strength;
@@ -166,17 +166,16 @@ TEST_F(Battle, MonsterStrikesBackAccordingToTheDefenceTest)
         std::string screen = fight("A S", draws);
         EXPECT_EQ(player.hit_points, c.hit_points_after) << "strength " << c.monster_strength << "\n" << screen;
         EXPECT_EQ(screen.find("Shark  missed you completely!") != std::string::npos, c.missed) << screen;
-        if (!c.missed)
-            EXPECT_NE(screen.find("Shark hit you for " + std::to_string(20 - c.hit_points_after) +
-                                  " with it's Claws"),
-                      std::string::npos)
-                << screen;
+        if (!c.missed) {
+            std::string hit = "Shark hit you for " + std::to_string(20 - c.hit_points_after) + " with it's Claws";
+            EXPECT_NE(screen.find(hit), std::string::npos) << screen;
+        }
         EXPECT_EQ(player.dead, 0);
         close_monster_copy();
     }
 }
 
-TEST_F(Battle, HalfStrengthKeepsSixteenBits)
+TEST_F(Battles, HalfStrengthKeepsSixteenBits)
 {
     // 131072 / 2 is 65536, which is 0 in 16 bits: the defence test holds and the monster misses on c = 0.
     at_sea_with(sea_monster("Leviathan", 131072, 1000));
@@ -185,7 +184,7 @@ TEST_F(Battle, HalfStrengthKeepsSixteenBits)
     EXPECT_EQ(player.hit_points, 20);
 }
 
-TEST_F(Battle, OddStoredNumbersAreUsedAsTheyAre)
+TEST_F(Battles, OddStoredNumbersAreUsedAsTheyAre)
 {
     MonsterRecord m = sea_monster("Ghost", 10, -50);
     m.pearls = INT32_MAX;
@@ -200,14 +199,14 @@ TEST_F(Battle, OddStoredNumbersAreUsedAsTheyAre)
     EXPECT_EQ(player.experience, 70);
 }
 
-TEST_F(Battle, MonsterWithTheLowestHitPointsStillDies)
+TEST_F(Battles, MonsterWithTheLowestHitPointsStillDies)
 {
     at_sea_with(sea_monster("Abyss", 10, INT32_MIN));
     fight("A ", {16, 1});
     EXPECT_EQ(player.gold, 700);
 }
 
-TEST_F(Battle, DeathTakesATenthOfTheExperienceRoundedAndAllPearls)
+TEST_F(Battles, DeathTakesATenthOfTheExperienceRoundedAndAllPearls)
 {
     struct Case {
         int32_t experience, after;
@@ -232,7 +231,7 @@ TEST_F(Battle, DeathTakesATenthOfTheExperienceRoundedAndAllPearls)
     }
 }
 
-TEST_F(Battle, DeathTestRunsAfterEveryKey)
+TEST_F(Battles, DeathTestRunsAfterEveryKey)
 {
     for (const char* key : {"S", "U", "X"}) {
         start_at_sea();
@@ -249,7 +248,7 @@ TEST_F(Battle, DeathTestRunsAfterEveryKey)
     }
 }
 
-TEST_F(Battle, HitPointsFarBelowZeroDoNotWrapBackToLife)
+TEST_F(Battles, HitPointsFarBelowZeroDoNotWrapBackToLife)
 {
     player.hit_points = -32000;
     player.defense = -20;
@@ -260,7 +259,7 @@ TEST_F(Battle, HitPointsFarBelowZeroDoNotWrapBackToLife)
     EXPECT_EQ(player.dead, 5);
 }
 
-TEST_F(Battle, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
+TEST_F(Battles, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
 {
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("S", {});
@@ -273,7 +272,7 @@ TEST_F(Battle, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
     EXPECT_EQ(player.gold, 500);
 }
 
-TEST_F(Battle, OtherKeysDoNothing)
+TEST_F(Battles, OtherKeysDoNothing)
 {
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("XZ\x1bS", {});
@@ -282,7 +281,7 @@ TEST_F(Battle, OtherKeysDoNothing)
     EXPECT_EQ(player.hit_points, 20);
 }
 
-TEST_F(Battle, WaterPixieIsRefusedWithoutOne)
+TEST_F(Battles, WaterPixieIsRefusedWithoutOne)
 {
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("US", {});
@@ -292,7 +291,7 @@ TEST_F(Battle, WaterPixieIsRefusedWithoutOne)
     EXPECT_EQ(game_state.fights_left, 15);
 }
 
-TEST_F(Battle, WaterPixieEndsTheBattleFourWaysAndIsGone)
+TEST_F(Battles, WaterPixieEndsTheBattleFourWaysAndIsGone)
 {
     std::vector<std::vector<std::string>> lines = {
         {"The Water Pixie somehow causes you to be far away from Giant Squid"},

@@ -1,5 +1,7 @@
 // The ocean menu: its screen, the day's fights, and the working copy's lifetime.
 
+#include <cstdio>
+
 #include "tests/ocean/sea.h"
 
 class OceanMenu : public ::testing::Test {
@@ -28,7 +30,7 @@ TEST_F(OceanMenu, ShowsTheChoicesAndThePlayersStandingAndLeavesNoCopyBehind)
 
 TEST_F(OceanMenu, MissingRosterKeepsThePlayerOutOfTheOcean)
 {
-    remove_dos_file(roster_path());
+    std::remove(roster_path().c_str());
     harness_keys(" ");
     ocean_menu();
     std::string screen = seen();
