@@ -88,9 +88,11 @@ def test_battle_won_pays_the_monster_and_costs_one_fight(world, door_run):
     text, before = search_for_battle(door)
     assert "You are face to face with Tiny Shrimp" in text
     assert "Your instinct tells you You can do it!" in text
+    door.send("A")
+    door.wait_for(PAUSE)
+    assert "You have bested the monster!" in door.text()
+    assert "You find 77 pearls and recieve 33 experience" in door.text()
     ocean = settle(door, "Ocean Menu")
-    assert "You have bested the monster!" in door.output().decode("cp437")
-    assert "You find 77 pearls and recieve 33 experience" in door.output().decode("cp437")
     assert fights_left(ocean) == 14
     gold = pearls_carried(ocean)
     assert gold == pearls_carried(before) + 77
