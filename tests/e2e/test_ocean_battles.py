@@ -13,7 +13,7 @@ def settle(door, wanted, timeout=15):
     """Answer every pause (intro, encounters, events) until the screen shows wanted at a prompt."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        door.quiet(0.1)
+        door.quiet(0.05)
         text = door.text()
         if PAUSE in text:
             door.send(" ")
@@ -155,8 +155,9 @@ def test_fights_run_out_after_fifteen_battles(world, door_run):
     for fought in range(15):
         search_for_battle(door)
         door.send("A")
-        text = settle(door, "Ocean Menu")
-        assert fights_left(text) == 14 - fought
+        door.wait_for(PAUSE)
+        door.send(" ")
+        door.wait_for(f"You have {14 - fought} fights left!")
     door.send("L")
     door.wait_for("You have fought all you can today come again tomorrow")
     assert "Battle Menu" not in door.text()
