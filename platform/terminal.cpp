@@ -21,6 +21,7 @@ static bool settings_saved;          // saved_settings holds the terminal's own 
 static struct termios saved_settings;
 static bool input_ended;             // standard input reached its end or failed
 static bool after_cr;                // an LF or NUL right after a CR belongs to the same Enter
+static int pushed_back = -1;         // a byte read past an escape sequence, taken again first
 
 /* Send bytes to standard output; a terminal that has gone away just stops listening. */
 static void write_bytes(const char* data, size_t size)
@@ -78,12 +79,18 @@ void term_start()
     signal(SIGPIPE, SIG_IGN);
     input_ended = false;
     after_cr = false;
+    pushed_back = -1;
     take_terminal();
 }
 
 /* One byte of input; -1 once the input has ended, -2 when timeout_ms (not negative) passes first. */
 static int read_byte(int timeout_ms)
 {
+    if (pushed_back >= 0) {
+        int c = pushed_back;
+        pushed_back = -1;
+        return c;
+    }
     while (!input_ended) {
         struct pollfd waiting = {STDIN_FILENO, POLLIN, 0};
         int ready = poll(&waiting, 1, timeout_ms);
@@ -108,6 +115,10 @@ static bool skip_escape_sequence()
     int c = read_byte(50);
     if (c < 0)
         return false;
+    if (c < 32) {   // ESC, then a key of its own such as Enter
+        pushed_back = c;
+        return false;
+    }
     if (c == 'O') {
         read_byte(50);
         return true;
