@@ -1,0 +1,211 @@
+/* oquasetup from the sysop's keys to 3rdparty.dat, OQUA.cfg and LORD35.YES. */
+
+#include "tests/tools/tool_run.h"
+
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+#include "setup/setup.h"
+
+// A LORD directory "lord/" holding 3rdparty.dat, a module directory "oqua/",
+// the setup program run from the module directory.
+class Setup : public ToolRun {
+protected:
+    void SetUp() override
+    {
+        ToolRun::SetUp();
+        host_dir.clear();
+        module_dir.clear();
+        lord = dir + "lord/";
+        oqua = dir + "oqua/";
+        mkdir(lord.c_str(), 0700);
+        mkdir(oqua.c_str(), 0700);
+        if (chdir(oqua.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + oqua);
+        write_file(lord + "3rdparty.dat", host_list);
+    }
+
+    /* The configuration keys followed by more. */
+    std::string configured(const std::string& keys) const { return "c" + lord + "\r" + oqua + "\r\r" + keys; }
+
+    std::string entry() const { return oqua + "oqua * " + lord + "\r\n`!O`3quarine\r\n"; }
+
+    std::string lord, oqua;
+    const std::string host_list = "`!L`2ord's Inn\r\nINN.EXE * \r\n`!G`3oblin Cave\r\n";
+};
+
+static std::string run_setup(const std::string& keys)
+{
+    type_keys(keys);
+    setup_menu();
+    return tool_screen();
+}
+
+static size_t count_of(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        count++;
+    return count;
+}
+
+TEST_F(Setup, TheMenuIsGreenAndTakesLowerCase)
+{
+    std::string screen = run_setup("xq");
+    std::string menu = "\x1b[2J\x1b[H\x1b[0;32mOquarine\r\n\r\n\r\n<C> Configuration Menu (DO THIS FIRST)\r\n"
+                       "<I> Install (Installs OQUA to your 3rdParty.dat\r\n"
+                       "<U> UnInstall (Removes OQUA from your 3rdparty.dat\r\n<L> LORD35 otpion\r\n<Q> Quit\r\n";
+    EXPECT_EQ(screen, menu + menu);
+}
+
+TEST_F(Setup, ConfigurationAsksForBothDirectoriesAndWritesNothing)
+{
+    std::string screen = run_setup("c/x/lord/\r/x/oqua/\rab\rq");
+    EXPECT_NE(screen.find("\x1b[2J\x1b[HEnter Path to your LORD Directory \"/home/bbs/lord/\" include ending /\r\n"
+                          "/x/lord/\r\nEnter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /\r\n"
+                          "/x/oqua/\r\nPress ENTER/RETURN to Continue\r\n\x1b[2J"),
+              std::string::npos);
+    EXPECT_EQ(host_dir, "/x/lord/");
+    EXPECT_EQ(module_dir, "/x/oqua/");
+    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+}
+
+TEST_F(Setup, InstallAppendsTheEntryAndWritesBothCopiesOfTheConfiguration)
+{
+    std::string screen = run_setup(configured("i q"));
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+    EXPECT_EQ(read_file(lord + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
+    EXPECT_EQ(read_file(oqua + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
+    EXPECT_FALSE(file_exists(lord + "Oqua.tmp"));
+    EXPECT_NE(screen.find("\x1b[2J\x1b[H\x1b[0;32m"), std::string::npos);
+    EXPECT_NE(screen.find("<Q> Quit\r\nOquarine has been Installed\r\nPress a key\r\n"), std::string::npos);
+}
+
+TEST_F(Setup, InstallKeepsTheNameOfTheHostsListAndEndsItsLinesWithCrLf)
+{
+    remove_dos_file(lord + "3rdparty.dat");
+    write_file(lord + "3RDPARTY.DAT", "one\ntwo\r\nthree");
+    run_setup(configured("i q"));
+    EXPECT_FALSE(file_exists(lord + "3rdparty.dat"));
+    EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"), "one\r\ntwo\r\nthree\r\n" + entry());
+}
+
+TEST_F(Setup, InstallingTwiceListsTheModuleTwiceAndOneUninstallRemovesBoth)
+{
+    run_setup(configured("i i q"));
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry() + entry());
+    std::string screen = run_setup("u q");
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
+    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+    EXPECT_FALSE(file_exists(lord + "OQUA.cfg"));
+    EXPECT_FALSE(file_exists(lord + "OQUA.tmp"));
+    EXPECT_NE(screen.find("Oquarine has been UnInstalled\r\nPress a key\r\n"), std::string::npos);
+}
+
+TEST_F(Setup, UninstallRemovesOnlyLinesThatMatchTheEntryWhole)
+{
+    std::string line = oqua + "oqua * " + lord;
+    std::string upper = line;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::string near_misses = line.substr(0, line.size() - 1) + "\r\nkept one\r\n" + upper + "\r\nkept two\r\n" +
+                              line + " \r\nkept three\r\n" + oqua + "oqua  * " + lord + "\r\nkept four\r\n";
+    write_file(lord + "3rdparty.dat", "head\r\n" + line + "\r\nany line at all\r\n" + near_misses + line + "\r\n");
+    run_setup(configured("i q"));
+    write_file(lord + "3rdparty.dat", "head\r\n" + line + "\r\nany line at all\r\n" + near_misses + line + "\r\n");
+    run_setup("u q");
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), "head\r\n" + near_misses);
+}
+
+TEST_F(Setup, UninstallDeletesTheMarkerAndIsContentWithoutOne)
+{
+    for (bool marker : {true, false}) {
+        run_setup(configured("i q"));
+        if (marker)
+            write_file(oqua + "LORD35.YES", "");
+        std::string screen = run_setup("u q");
+        EXPECT_FALSE(file_exists(oqua + "LORD35.YES"));
+        EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
+        EXPECT_NE(screen.find("Oquarine has been UnInstalled"), std::string::npos);
+    }
+}
+
+TEST_F(Setup, InstallWithoutConfiguringWorksInTheCurrentDirectory)
+{
+    write_file(oqua + "3rdparty.dat", host_list);
+    run_setup("i q");
+    EXPECT_EQ(read_file(oqua + "3rdparty.dat"), host_list + "oqua * \r\n`!O`3quarine\r\n");
+    EXPECT_EQ(read_file(oqua + "OQUA.cfg"), "\r\n\r\n");
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
+
+    std::string screen = run_setup("u q");
+    EXPECT_EQ(read_file(oqua + "3rdparty.dat"), host_list);
+    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+    EXPECT_NE(screen.find("Oquarine has been UnInstalled"), std::string::npos);
+}
+
+TEST_F(Setup, UninstallTakesItsDirectoriesFromTheConfiguration)
+{
+    run_setup(configured("i q"));
+    host_dir = "elsewhere/";
+    module_dir = "elsewhere/";
+    run_setup("u q");
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
+    EXPECT_EQ(host_dir, lord);
+    EXPECT_EQ(module_dir, oqua);
+}
+
+TEST_F(Setup, TheHostVersionQuestionSetsTheMarker)
+{
+    struct Case {
+        const char* keys;
+        bool marker_before, marker_after;
+        const char* answer;
+        size_t questions;
+    } cases[] = {
+        {"Y", false, true, "You are setup using Lord Version 3.5", 1},
+        {"y", true, true, "You are setup using Lord Version 3.5", 1},
+        {"N", true, false, "You are setup using an earlier version", 1},
+        {"n", false, false, "You are setup using an earlier version", 1},
+        {"x\r 1y", false, true, "You are setup using Lord Version 3.5", 5},
+        {"qN", true, false, "You are setup using an earlier version", 2},
+    };
+    for (const Case& c : cases) {
+        remove_dos_file(oqua + "LORD35.YES");
+        if (c.marker_before)
+            write_file(oqua + "LORD35.YES", "left by hand");
+        std::string screen = run_setup(configured("l" + std::string(c.keys) + "q"));
+        EXPECT_EQ(file_exists(oqua + "LORD35.YES"), c.marker_after) << c.keys;
+        if (c.marker_after) {
+            EXPECT_EQ(read_file(oqua + "LORD35.YES"), "") << c.keys;
+        }
+        EXPECT_EQ(count_of(screen, "Are you using Lord Version 3.5 or later? Y/N\r\n"), c.questions) << c.keys;
+        EXPECT_NE(screen.find(std::string("Y/N\r\n") + c.answer + "\r\n\x1b[2J"), std::string::npos) << c.keys;
+    }
+}
+
+TEST_F(Setup, AMissingHostListStopsInstallBeforeAnythingIsWritten)
+{
+    remove_dos_file(lord + "3rdparty.dat");
+    EXPECT_EXIT(run_setup(configured("i q")), ::testing::ExitedWithCode(1),
+                "Runtime error 2 .*open " + lord + "3rdparty.dat");
+    EXPECT_FALSE(file_exists(lord + "Oqua.tmp"));
+    EXPECT_FALSE(file_exists(lord + "OQUA.cfg"));
+    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+}
+
+TEST_F(Setup, AMissingConfigurationStopsUninstallBeforeAnythingChanges)
+{
+    write_file(lord + "3rdparty.dat", host_list + entry());
+    EXPECT_EXIT(run_setup("u q"), ::testing::ExitedWithCode(1), "Runtime error 2 .*open OQUA.cfg");
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+}
+
+TEST_F(Setup, AMissingHostCopyStopsUninstallAfterTheFirstCopyIsGone)
+{
+    run_setup(configured("i q"));
+    remove_dos_file(lord + "OQUA.cfg");
+    EXPECT_EXIT(run_setup("u q"), ::testing::ExitedWithCode(1), "Runtime error 2 .*open " + lord + "OQUA.cfg");
+    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+}
