@@ -63,6 +63,7 @@ static void start_battle(Battle& b)
     b.instinct = instinct_message(b.attack_power, b.monster.strength);
 }
 
+/* Drawn afresh every round, with the monster's hit points as they now stand. */
 static void draw_battle_menu(const Battle& b)
 {
     new_mail_notice();
@@ -176,6 +177,7 @@ static void death_test(Battle& b)
     press_any_key();
 }
 
+/* Enter attacks; keys that are no choice let the round pass, and the death test still runs. */
 static void battle_round(Battle& b)
 {
     draw_battle_menu(b);

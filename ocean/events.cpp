@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+/* Back to full health, however low the player was. */
 static void dolphins_fish()
 {
     write_line("`3Some dolphins swim by and one gives you small fish.");
@@ -16,6 +17,7 @@ static void dolphins_fish()
     player.hit_points = player.max_hit_points;
 }
 
+/* One to three gems. */
 static void sunken_ship()
 {
     int32_t gems = random_range(1, 3);
@@ -25,6 +27,7 @@ static void sunken_ship()
     player.gems = hold_int16(player.gems + gems);
 }
 
+/* Pearls scaled by the level: 1 to 100 times it. */
 static void oyster_bed()
 {
     int32_t pearls = random_range(1, 100) * player.level;
@@ -56,6 +59,7 @@ static void water_pixie_king()
     player.hit_points = 1;
 }
 
+/* Defense feeds speed, so speed follows at once. */
 static void young_dolphins()
 {
     int32_t gain = random_range(1, 10);
@@ -67,6 +71,7 @@ static void young_dolphins()
     update_speed();
 }
 
+/* One search in 120 ends here: a sixth of the 5 in 100 that find an event. */
 static void snail_of_beauty()
 {
     write_line("You find the rare Snail of Beauty.");
@@ -93,6 +98,7 @@ void underwater_event()
     press_any_key();
 }
 
+/* The family is safe; nothing changes. */
 static void hide_from_shark()
 {
     write_line("`3You grab your kids and dive into the nearest hiding place.");
@@ -100,6 +106,7 @@ static void hide_from_shark()
     write_line("the safety of the hiding place");
 }
 
+/* The child count goes down before it is shown, so the last child taken shows 0. */
 static void shark_takes_child()
 {
     write_line("`3As you and your kids are swimming along a Shark swoops down");
@@ -138,6 +145,7 @@ void shark_attack()
     press_any_key();
 }
 
+/* Found between two visits to the main menu: 1 to 100 pearls per level. */
 void sharkskin_bag()
 {
     int32_t pearls = random_range(1, 100) * player.level;

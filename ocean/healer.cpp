@@ -19,9 +19,12 @@ static void show_health_and_price()
     write_line("`3You have `!" + format_thousands(player.gold) + " `3pearls");
 }
 
-/* The healers want more than the price: exactly the price is not enough. */
+/* The healers want more than the price: exactly the price is not enough. They never buy hit points
+ * back: a negative amount (typed, or from hit points above the maximum) heals nothing and costs nothing. */
 static void sell_healing(int32_t amount)
 {
+    if (amount < 0)
+        amount = 0;
     int64_t price = std::clamp<int64_t>(static_cast<int64_t>(amount) * player.level * 5, -INT32_MAX, INT32_MAX);
     if (player.gold > price) {
         player.gold = saturating_add(player.gold, static_cast<int32_t>(-price));
@@ -33,6 +36,7 @@ static void sell_healing(int32_t amount)
     press_any_key();
 }
 
+/* W, the Wild Time, is offered on no line of the menu. */
 void healer_menu()
 {
     new_mail_notice();
@@ -55,6 +59,7 @@ void healer_menu()
     }
 }
 
+/* Everything missing, at the healers' price. */
 void heal_all()
 {
     clear_screen();
@@ -64,7 +69,7 @@ void heal_all()
     sell_healing(player.max_hit_points - player.hit_points);
 }
 
-/* The amount is not limited to what is missing, but a negative one would sell hit points for pearls and heals nothing. */
+/* The amount is not limited to what is missing: the player may end above the maximum. */
 void heal_some()
 {
     clear_screen();
@@ -73,10 +78,10 @@ void heal_some()
     write_line(" ");
     show_health_and_price();
     write_line("`3How many do you want healed?");
-    int16_t amount = read_integer();
-    sell_healing(amount < 0 ? 0 : amount);
+    sell_healing(read_integer());
 }
 
+/* She lays the eggs. */
 static void spawn_as_male(bool hatched)
 {
     write_line("She grabs you and pulls you close and soon you and she are involved");
@@ -87,6 +92,7 @@ static void spawn_as_male(bool hatched)
         write_line("Sorry No children. You must have spawned at the wrong time.");
 }
 
+/* Any sex byte other than 0 is a female player here. */
 static void spawn_as_female(bool hatched)
 {
     write_line("He grabs you and pulls you close and soon you and he are involved");

@@ -36,6 +36,7 @@ static uint16_t count_copy_records()
     return static_cast<uint16_t>(count > most_usable_monsters ? most_usable_monsters : count);
 }
 
+/* A fresh copy on every entry, so monsters the sysop adds meanwhile are met next time. */
 bool open_monster_copy()
 {
     std::string source = door_state.module_dir + "Monster.dat";
@@ -47,7 +48,7 @@ bool open_monster_copy()
         add_exit_hook(close_monster_copy);
         copy_hook_added = true;
     }
-    monster_copy_path = door_state.module_dir + "Monster." + std::to_string(drop_info.player_number);
+    monster_copy_path = door_state.module_dir + "Monster." + player_number_text();
     copy_shared_file(source, monster_copy_path);
     monster_copy = open_file_checked(monster_copy_path, "rb");
     monster_copy_records = count_copy_records();

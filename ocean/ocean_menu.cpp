@@ -8,6 +8,7 @@
 
 #include "post/post.h"
 
+/* Enter stands for L, the search. */
 static void draw_ocean_menu()
 {
     clear_screen();

@@ -97,6 +97,16 @@ TEST_F(Healer, SomeHealingTakesTheNumberAsTyped)
     }
 }
 
+TEST_F(Healer, HitPointsAboveTheMaximumAreNotBoughtBack)
+{
+    player.hit_points = 30;
+    harness_keys(" ");
+    heal_all();
+    EXPECT_NE(seen().find("We have healed 0 hitpoints."), std::string::npos);
+    EXPECT_EQ(player.hit_points, 30);
+    EXPECT_EQ(player.gold, 500);
+}
+
 TEST_F(Healer, SomeHealingRefusedWithoutMoreThanThePrice)
 {
     player.level = 2;
