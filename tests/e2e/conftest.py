@@ -273,6 +273,14 @@ class Pty:
         with self.lock:
             return bytes(self.data)
 
+    def drain(self, quiet=0.15, limit=5):
+        """Wait until what the program wrote has all been read: nothing new for a moment."""
+        deadline = time.monotonic() + limit
+        size = -1
+        while self.open and len(self.data) != size and time.monotonic() < deadline:
+            size = len(self.data)
+            time.sleep(quiet)
+
     def send(self, data):
         if isinstance(data, str):
             data = data.encode("cp437")
@@ -318,9 +326,10 @@ class Door:
     """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
-                 console_size=(25, 80)):
+                 console_size=(25, 80), local=False):
         self.world = world
-        self.caller = Pty(24, 80)
+        self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
+        self.caller = Pty(25, 80) if local else Pty(24, 80)
         self.console = Pty(*console_size) if console else None
         self.caller_settings = self.caller.settings()
         environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
@@ -360,6 +369,8 @@ class Door:
         return self.caller.bytes()
 
     def screen(self):
+        if self.local:
+            return console_screen(self.output())
         return caller_screen(self.output())
 
     def text(self):
@@ -440,6 +451,9 @@ class Door:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"oqua did not end\n{self.report()}")
         self.error_reader.join(2)
+        self.caller.drain()
+        if self.console:
+            self.console.drain()
         return code
 
     def stderr(self):

@@ -15,10 +15,16 @@ def wait_for_count(door, text, count, timeout=10):
     door.wait_until(lambda: door.output().count(data) >= count, timeout, f"{text!r} x{count}")
 
 
+def wait_for_pause(door, text, timeout=10):
+    """Wait until the screen shows text and the key prompt below it."""
+    door.wait_until(lambda: text in door.text() and PRESS_ANY_KEY in door.text(), timeout,
+                    f"{text!r} and the key prompt")
+
+
 def through_intro(door):
     """The three intro screens and the post office question, to the main menu."""
-    for screen in range(1, 4):
-        wait_for_count(door, PRESS_ANY_KEY, screen)
+    for first_words in ("You take a leisurely walk", "You begin to dream.", "You have been warned!"):
+        wait_for_pause(door, first_words)
         door.send(" ")
     door.wait_for("Post Office first?")
     door.send("N")
@@ -27,10 +33,8 @@ def through_intro(door):
 
 def quit_visit(door):
     """Q in the main menu, then the key that the wake-up on the beach asks for."""
-    before = door.output().count(PRESS_ANY_KEY.encode("cp437"))
     door.send("Q")
-    door.wait_for("You awaken on the beach.")
-    wait_for_count(door, PRESS_ANY_KEY, before + 1)
+    wait_for_pause(door, "You awaken on the beach.")
     door.send(" ")
 
 
@@ -141,3 +145,17 @@ def test_missing_parameters_show_the_usage_to_the_sysop(world, door_run):
     assert "**** One or more of the required param strings are missing!!!! ****" in errors
     assert "Oquarine * C:\\LORDs\\Directory" in errors
     assert door.output() == b""
+
+
+def test_a_local_visit_is_played_on_the_programs_own_terminal(world, door_run):
+    world.drop(com_port=0)
+    door = door_run(world, local=True)
+    door.wait_for(BOX_TOP)
+    through_intro(door)
+    assert "Coral Blue \u25baOquarine 2.1 \u25baNode 1 Local" in door.screen().display[24]
+    quit_visit(door)
+    assert door.wait_exit() == 0
+    assert door.output().endswith(b"\x1b[?1049l\x1b[?25h"), "the terminal's own screen comes back"
+    after = door.caller.settings()
+    assert after[:2] + after[3:] == door.caller_settings[:2] + door.caller_settings[3:]
+    assert world.drop_file()[8] == "0"
