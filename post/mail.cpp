@@ -203,7 +203,7 @@ void save_mail(uint16_t recipient)
     int lock = lock_shared_directory(door_state.module_dir);
     FILE* f = create_next_letter(recipient, path);
     unlock_directory(lock);
-    write_line_checked(f, std::to_string(drop_info.player_number), path);
+    write_line_checked(f, player_number_text(), path);
     write_line_checked(f, mail_buffer.lines[1], path);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
         write_line_checked(f, mail_buffer.lines[i], path);

@@ -16,7 +16,7 @@
 /* The first letter of the player's mailbox; the series is read from 1 upward. */
 static std::string first_mail_path()
 {
-    return door_state.module_dir + std::to_string(drop_info.player_number) + ".1";
+    return door_state.module_dir + player_number_text() + ".1";
 }
 
 /* One pass of the post office; false once the player leaves it. */
