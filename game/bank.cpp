@@ -94,12 +94,7 @@ static void withdraw()
 /* Level times 3 times strength, held inside 32 bits whatever the record holds. */
 static int32_t rowboat_tip()
 {
-    int64_t tip = static_cast<int64_t>(player.level) * 3 * player.strength;
-    if (tip > INT32_MAX)
-        return INT32_MAX;
-    if (tip < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(tip);
+    return hold_int32(static_cast<int64_t>(player.level) * 3 * player.strength);
 }
 
 /* Once a visit; true when the boat was shaken, which sends the player back down. */

@@ -58,14 +58,7 @@ void dolphins_rest_menu()
     }
 }
 
-/* A gain never carries a 16-bit statistic past its largest value. */
-static int16_t raised(int16_t value, int32_t gain)
-{
-    int32_t sum = value + gain;
-    return static_cast<int16_t>(sum > INT16_MAX ? INT16_MAX : sum);
-}
-
-/* An even chance of 1 to level points of strength or of defense, each as likely. */
+/* An even chance of 1 to level points of strength or of defense, each as likely; neither passes its 16-bit limit. */
 static void great_dolphin_help()
 {
     if (random_range(1, 100) > 50) {
@@ -76,10 +69,10 @@ static void great_dolphin_help()
     int32_t pick = random_range(0, 1);
     int32_t gain = random_range(1, player.level);
     if (pick == 1) {
-        player.strength = raised(player.strength, gain);
+        player.strength = hold_int16(player.strength + gain);
         write_line("`3I shall improve your strength by `!" + std::to_string(gain));
     } else {
-        player.defense = raised(player.defense, gain);
+        player.defense = hold_int16(player.defense + gain);
         write_line("`3I shall improve your defense by `!" + std::to_string(gain));
     }
     update_speed();

@@ -24,6 +24,7 @@ extern GameState game_state;   // the one visit's values; never stored
 
 // state.cpp
 void update_speed();
+int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping
 int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
 
 // random.cpp

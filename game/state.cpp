@@ -14,13 +14,18 @@ void update_speed()
     game_state.speed = static_cast<int16_t>(half_defense + half_strength);
 }
 
+/* A sum or price beyond the 32-bit range stays at the limit instead of wrapping. */
+int32_t hold_int32(int64_t value)
+{
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 /* Money that would leave the 32-bit range stays at the limit instead of wrapping. */
 int32_t saturating_add(int32_t a, int32_t b)
 {
-    int64_t sum = static_cast<int64_t>(a) + b;
-    if (sum > INT32_MAX)
-        return INT32_MAX;
-    if (sum < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(sum);
+    return hold_int32(static_cast<int64_t>(a) + b);
 }

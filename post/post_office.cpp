@@ -87,8 +87,7 @@ void list_players()
 static int32_t throw_out_price()
 {
     int64_t level = player.level;
-    int64_t price = level * level * 1000;
-    return price > INT32_MAX ? INT32_MAX : static_cast<int32_t>(price);
+    return hold_int32(level * level * 1000);
 }
 
 enum class DolphinOutcome { menu_again, leave };
