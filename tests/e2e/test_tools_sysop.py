@@ -1,0 +1,313 @@
+"""The sysop's tools on a pseudo-terminal, as a sysop runs them from the module directory.
+
+oquasetup puts the module's entry into LORD's 3rdparty.dat and takes it out
+again; oquaedit fills Monster.dat. Both take the terminal raw and give it back
+as it was at the end, also after a run-time error.
+"""
+
+import fcntl
+import os
+import struct
+import subprocess
+import termios
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+from conftest import MONSTER_SIZE, Pty, caller_screen, encode_monster, program, screen_text
+
+TITLE = "`!O`3quarine"
+QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
+
+
+class Tool:
+    """One of the sysop tools running on a pseudo-terminal in a directory."""
+
+    def __init__(self, name, cwd):
+        self.terminal = Pty(25, 80)
+        self.settings_before = self.terminal.settings()
+        slave = self.terminal.slave
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        environment = dict(os.environ, TERM="xterm")
+        self.process = subprocess.Popen([str(program(name))], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                        cwd=str(cwd), env=environment, preexec_fn=take_terminal)
+        self.errors = bytearray()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
+
+    def _read_errors(self):
+        for chunk in iter(lambda: self.process.stderr.read1(4096), b""):
+            self.errors += chunk
+
+    def output(self):
+        return self.terminal.bytes()
+
+    def text(self):
+        return screen_text(caller_screen(self.output(), rows=25))
+
+    def wait_for(self, data, times=1, timeout=10):
+        """Wait until the tool has written these bytes so many times in all."""
+        if isinstance(data, str):
+            data = data.encode()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.output().count(data) >= times:
+                return
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.text()}\n--- stderr ---\n"
+                             f"{bytes(self.errors).decode(errors='replace')}")
+
+    def send(self, keys):
+        self.terminal.send(keys)
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the tool did not end\n{self.text()}")
+        self.error_reader.join(2)
+        return code
+
+    def stderr(self):
+        return bytes(self.errors).decode(errors="replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+        self.terminal.close()
+
+
+@pytest.fixture
+def tool_run():
+    """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
+    tools = []
+
+    def start(name, cwd):
+        tool = Tool(name, cwd)
+        tools.append(tool)
+        tool.wait_for("Q")
+        return tool
+
+    yield start
+    for tool in tools:
+        tool.close()
+
+
+@pytest.fixture
+def board(tmp_path):
+    """A LORD directory with its module list, and the module directory the sysop works in."""
+    lord = tmp_path / "lord"
+    oqua = tmp_path / "oqua"
+    lord.mkdir()
+    oqua.mkdir()
+    (lord / "3rdparty.dat").write_bytes(b"`!L`2ord's Inn\nINN.EXE * \r\n`!G`3oblin Cave\n")
+    return lord, oqua
+
+
+def directories(lord, oqua):
+    return f"{lord}/", f"{oqua}/"
+
+
+def entry_line(lord, oqua):
+    host_dir, module_dir = directories(lord, oqua)
+    return f"{module_dir}oqua * {host_dir}"
+
+
+def configure(tool, lord, oqua):
+    """The configuration screen: both directories typed with their ending '/', then Enter."""
+    host_dir, module_dir = directories(lord, oqua)
+    tool.send("c")
+    tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
+    tool.send(host_dir + "\r")
+    tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
+    tool.send(module_dir + "\r")
+    tool.wait_for("Press ENTER/RETURN to Continue\r\n")
+    tool.send("x\r")
+
+
+def lines_of(path):
+    return Path(path).read_bytes().decode().replace("\r\n", "\n").split("\n")[:-1]
+
+
+def test_install_twice_then_uninstall_once_gives_the_list_back_line_for_line(tool_run, board):
+    lord, oqua = board
+    original = lines_of(lord / "3rdparty.dat")
+    setup = tool_run("oquasetup", oqua)
+    configure(setup, lord, oqua)
+    for times in (1, 2):
+        setup.send("i")
+        setup.wait_for("Oquarine has been Installed\r\nPress a key\r\n", times)
+        setup.send(" ")
+    assert lines_of(lord / "3rdparty.dat") == original + [entry_line(lord, oqua), TITLE] * 2
+    config = ("\r\n".join(directories(lord, oqua)) + "\r\n").encode()
+    assert (lord / "OQUA.cfg").read_bytes() == config
+    assert (oqua / "OQUA.cfg").read_bytes() == config
+
+    setup.send("u")
+    setup.wait_for("Oquarine has been UnInstalled\r\nPress a key\r\n")
+    setup.send(" q")
+    assert setup.wait_exit() == 0
+    assert (lord / "3rdparty.dat").read_bytes() == "".join(line + "\r\n" for line in original).encode()
+    assert sorted(p.name for p in lord.iterdir()) == ["3rdparty.dat"]
+    assert sorted(p.name for p in oqua.iterdir()) == []
+    assert setup.terminal.settings() == setup.settings_before
+
+
+def test_uninstall_keeps_near_misses_and_removes_an_entry_at_the_very_end(tool_run, board):
+    lord, oqua = board
+    line = entry_line(lord, oqua)
+    near_misses = [line[:-1] + "\\", "kept one", line.upper(), "kept two", line.replace("oqua *", "Oqua *"), "kept 3"]
+    (lord / "3rdparty.dat").write_bytes("\r\n".join(["head", line, TITLE, *near_misses, line]).encode())
+    config = "\r\n".join(directories(lord, oqua)) + "\r\n"
+    (lord / "OQUA.cfg").write_text(config)
+    (oqua / "OQUA.cfg").write_text(config)
+    setup = tool_run("oquasetup", oqua)
+    setup.send("u")
+    setup.wait_for("Oquarine has been UnInstalled\r\n")
+    setup.send("xq")
+    assert setup.wait_exit() == 0
+    assert lines_of(lord / "3rdparty.dat") == ["head", *near_misses]
+
+
+@pytest.mark.parametrize("keys, marker_before, marker_after, answer, questions", [
+    ("y", False, True, b"You are setup using Lord Version 3.5", 1),
+    ("Y", True, True, b"You are setup using Lord Version 3.5", 1),
+    ("n", True, False, b"You are setup using an earlier version", 1),
+    ("N", False, False, b"You are setup using an earlier version", 1),
+    ("x\r7qN", True, False, b"You are setup using an earlier version", 5),
+])
+def test_the_lord35_question(tool_run, board, keys, marker_before, marker_after, answer, questions):
+    lord, oqua = board
+    if marker_before:
+        (oqua / "LORD35.YES").write_text("left by hand")
+    setup = tool_run("oquasetup", oqua)
+    configure(setup, lord, oqua)
+    setup.wait_for("<Q> Quit", 2)
+    setup.send("l")
+    setup.wait_for(QUESTION)
+    setup.send(keys)
+    setup.wait_for(QUESTION + answer + b"\r\n\x1b[2J")
+    setup.send("q")
+    assert setup.wait_exit() == 0
+    assert setup.output().count(QUESTION) == questions
+    assert (oqua / "LORD35.YES").exists() == marker_after
+    if marker_after:
+        assert (oqua / "LORD35.YES").read_bytes() == b""
+
+
+def test_install_without_configuring_works_in_the_current_directory(tool_run, board):
+    lord, oqua = board
+    (oqua / "3rdparty.dat").write_bytes(b"other\r\n")
+    setup = tool_run("oquasetup", oqua)
+    setup.send("i")
+    setup.wait_for("Oquarine has been Installed\r\n")
+    setup.send(" q")
+    assert setup.wait_exit() == 0
+    assert (oqua / "3rdparty.dat").read_bytes() == b"other\r\noqua * \r\n" + TITLE.encode() + b"\r\n"
+    assert (oqua / "OQUA.cfg").read_bytes() == b"\r\n\r\n"
+    assert sorted(p.name for p in oqua.iterdir()) == ["3rdparty.dat", "OQUA.cfg"]
+
+
+def test_install_without_the_hosts_list_reports_it_and_writes_nothing(tool_run, board):
+    lord, oqua = board
+    (lord / "3rdparty.dat").unlink()
+    setup = tool_run("oquasetup", oqua)
+    configure(setup, lord, oqua)
+    setup.send("i")
+    assert setup.wait_exit() == 1
+    report = f"Runtime error 2 (No such file or directory) open {lord}/3rdparty.dat"
+    setup.wait_for(report + "\r\n")
+    assert report in setup.stderr()
+    assert b"Installed" not in setup.output()
+    assert list(lord.iterdir()) == [] and list(oqua.iterdir()) == []
+    assert setup.terminal.settings() == setup.settings_before
+
+
+def test_uninstall_without_the_configuration_reports_it_and_changes_nothing(tool_run, board):
+    lord, oqua = board
+    listed = (lord / "3rdparty.dat").read_bytes() + entry_line(lord, oqua).encode() + b"\r\n" + TITLE.encode()
+    (lord / "3rdparty.dat").write_bytes(listed)
+    setup = tool_run("oquasetup", oqua)
+    setup.send("u")
+    assert setup.wait_exit() == 1
+    assert "Runtime error 2 (No such file or directory) open OQUA.cfg" in setup.stderr()
+    assert (lord / "3rdparty.dat").read_bytes() == listed
+
+
+def monster_fields(image):
+    name = image[1:1 + image[0]].decode()
+    numbers = [struct.unpack_from("<i", image, offset)[0] for offset in (61, 65, 130, 134)]
+    return [name, *numbers, image[70:70 + image[69]].decode(), image[139:139 + image[138]].decode()]
+
+
+def test_the_editor_starts_the_roster_and_adds_a_monster(tool_run, tmp_path):
+    editor = tool_run("oquaedit", tmp_path)
+    editor.wait_for("Q.  Quit\r\n")
+    assert editor.output().startswith(b"\x1b[1;32m\x1b[2J\x1b[H")
+    assert (tmp_path / "Monster.dat").read_bytes() == b""
+    editor.send("1")
+    editor.wait_for("Enter Monster Name : ")
+    editor.send("Krakem\x7fn\r")
+    editor.wait_for("Enter Strength (Number only) : ")
+    editor.send("seven\r")
+    editor.wait_for("Enter Strength (Number only) : ", 2)
+    editor.send("-5 or so\r")
+    editor.wait_for("Name of Weapon : ")
+    editor.send("Tentacle\r")
+    editor.wait_for("What is said when the monster dies?\r\n")
+    editor.send("It sinks into the deep.\r")
+    editor.wait_for("Save this record? Y\\n")
+    assert "Pearls Monster has : -100" in editor.text()
+    assert "Hitpoints of Monster : -2" in editor.text()
+    editor.send("\r")
+    editor.wait_for("Record saved!\r\nPress any key to continue\r\n")
+    editor.send(" 3")
+    editor.wait_for("Record # is 1\r\nMonster name : Kraken\r\n")
+    editor.send(" q")
+    assert editor.wait_exit() == 0
+    data = (tmp_path / "Monster.dat").read_bytes()
+    assert len(data) == MONSTER_SIZE
+    assert monster_fields(data) == ["Kraken", -5, -100, -10, -2, "Tentacle", "It sinks into the deep."]
+    assert editor.terminal.settings() == editor.settings_before
+
+
+def test_the_editor_refuses_a_record_number_that_names_no_record(tool_run, tmp_path):
+    roster = encode_monster("Angry Crab") + encode_monster("Moray Eel", strength=20)
+    (tmp_path / "Monster.dat").write_bytes(roster)
+    editor = tool_run("oquaedit", tmp_path)
+    editor.wait_for("Q.  Quit\r\n")
+    editor.send("2")
+    editor.wait_for("There are 2 records in file\r\nWhich will you edit? (# only) ")
+    editor.send("3\r")
+    editor.wait_for("There is no record 3 in file\r\nPress any key to continue\r\n")
+    editor.send(" 2")
+    editor.wait_for("Which will you edit? (# only) ", 2)
+    editor.send("2\r")
+    editor.wait_for("Do you wish to Edit this record? Y/n\r\n")
+    editor.send("\r\r7\r\r\r")
+    editor.wait_for("Save this record? Y\\n\r\n")
+    editor.send("y")
+    editor.wait_for("Record saved!")
+    editor.send(" q")
+    assert editor.wait_exit() == 0
+    data = (tmp_path / "Monster.dat").read_bytes()
+    assert data[:MONSTER_SIZE] == roster[:MONSTER_SIZE]
+    assert monster_fields(data[MONSTER_SIZE:]) == ["Moray Eel", 7, 140, 14, 3, "claws", "It sinks to the bottom."]
+
+
+def test_the_editor_reports_a_roster_it_cannot_open(tmp_path):
+    (tmp_path / "Monster.dat").mkdir()
+    editor = Tool("oquaedit", tmp_path)
+    try:
+        assert editor.wait_exit() == 1
+        assert "Runtime error 21 (Is a directory) open Monster.dat" in editor.stderr()
+        assert editor.terminal.settings() == editor.settings_before
+    finally:
+        editor.close()
