@@ -35,10 +35,7 @@ static void bank_departure()
 /* The bank's own markers are magenta and light green; the tip key is not among them. */
 static void draw_bank_menu()
 {
-    clear_screen();
-    print_centred("`2Ye Old LORD Bank from a RowBoat Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`2Ye Old LORD Bank from a RowBoat Menu");
     write_line("`2You have `%" + format_thousands(player.bank_gold) + " `2Gold in the bank.");
     write_line("`2You are carrying `%" + format_thousands(player.gold) + " `2Pearls on you.");
     show_key_marker('D', 5, 10);

@@ -13,10 +13,7 @@
 
 static void draw_dolphins_rest_menu()
 {
-    clear_screen();
-    print_centred("`!Dolphin's Rest Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!Dolphin's Rest Menu");
     show_choice('V', " `!V`3isit the Great Dolphin");
     show_choice('T', " `!T`3alk to bartender");
     show_choice('W', " `!W`3ater Pixie Stand");
@@ -86,10 +83,7 @@ void visit_great_dolphin()
         press_any_key();
         return;
     }
-    clear_screen();
-    print_centred("`!Visiting the Great Dolphin");
-    print_separator();
-    write_line(" ");
+    show_title("`!Visiting the Great Dolphin");
     write_line("`3You can be a powerful ally to us as you are to the upper world.");
     write_line("Here you can gain many things and fight many new foes.");
     write_line("Remember to always keep a Water Pixie with you. They can save your Life!");
@@ -106,10 +100,7 @@ void visit_great_dolphin()
 /* The stand does not look for new mail. */
 static bool water_pixie_pass()
 {
-    clear_screen();
-    print_centred("`!Water Pixie Stand");
-    print_separator();
-    write_line(" ");
+    show_title("`!Water Pixie Stand");
     show_choice('B', " `!B`3uy a Water Pixie");
     show_choice('Q', " `!Q`3uit back to the Dolphin's Rest");
     show_menu_prompt('Q');
@@ -155,10 +146,7 @@ void buy_water_pixie()
 /* A paid shell ends the visit here: saved and handed back, but not counted as played today. */
 void shell_renter()
 {
-    clear_screen();
-    print_centred("`!Shell Renter's Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!Shell Renter's Menu");
     write_line("`3An old Octopus comes over and says \"Howdy, I guess you want to");
     write_line("rent a shell to stay in for the night. You know my shells are");
     write_line("completely safe from the surface dwellers and those down here");

@@ -11,10 +11,7 @@
 /* The main menu ends in its own prompt: no default key, Enter does nothing. */
 static void draw_main_menu()
 {
-    clear_screen();
-    print_centred("`!OQUA Main Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!OQUA Main Menu");
     show_choice('I', " `!I`3nformation and Credits");
     show_choice('V', " `!V`3iew Character");
     show_choice('Y', " `!Y`3e Old LORD Bank");
@@ -97,10 +94,7 @@ void information_screen()
 void character_view()
 {
     update_speed();
-    clear_screen();
-    print_centred("`!" + player.name + "'s `3Stats...");
-    print_separator();
-    write_line(" ");
+    show_title("`!" + player.name + "'s `3Stats...");
     write_line("`3Experience          : `!" + format_thousands(player.experience));
     write_line("`3Level               : `!" + std::to_string(player.level));
     write_line("`3Hitpoints           : `!" + std::to_string(player.hit_points) + " `3of `!" +

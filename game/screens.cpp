@@ -33,6 +33,15 @@ std::string format_thousands(int32_t value)
     return text;
 }
 
+/* A fresh screen headed by its title over the rule, then a blank line: how every menu begins. */
+void show_title(const std::string& title)
+{
+    clear_screen();
+    print_centred(title);
+    print_separator();
+    write_line(" ");
+}
+
 /* The prompt every menu but the main menu ends with, showing the key Enter stands for. */
 void show_menu_prompt(char default_key)
 {

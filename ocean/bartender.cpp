@@ -9,10 +9,7 @@
 
 static void draw_bartender_menu()
 {
-    clear_screen();
-    print_centred("`!Asking the Bartender");
-    print_separator();
-    write_line(" ");
+    show_title("`!Asking the Bartender");
     show_choice('G', " `!G`3reat Dolphin");
     show_choice('S', " `!S`3harks");
     show_choice('R', " `!R`3enting a shell");

@@ -228,10 +228,7 @@ void write_mail()
     }
     empty_mail_buffer();
     store_line(1, drop_info.handle);
-    clear_screen();
-    print_centred("`!Writing Mail to " + other.name);
-    print_separator();
-    write_line(" ");
+    show_title("`!Writing Mail to " + other.name);
     write_line("`$Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save");
     set_colour(15);
     uint16_t line_number = 2;
@@ -282,10 +279,7 @@ static int show_letter_text(FILE* f, const std::string& path)
 static void answer_letter(uint16_t sender, const std::string& sender_name, int line_number)
 {
     store_line(line_number, drop_info.handle);
-    clear_screen();
-    print_centred("`!Writing Mail to " + sender_name);
-    print_separator();
-    write_line(" ");
+    show_title("`!Writing Mail to " + sender_name);
     write_line(" 70 Characters per Line");
     set_colour(14);
     uint16_t answer_start = static_cast<uint16_t>(print_text(14));
@@ -302,10 +296,7 @@ static void answer_letter(uint16_t sender, const std::string& sender_name, int l
 /* A letter is deleted once shown, before the answer question, so an interrupted answer loses only the answer. */
 static void read_letter(const std::string& path)
 {
-    clear_screen();
-    print_centred("`!Reading Your Mail");
-    print_separator();
-    write_line(" ");
+    show_title("`!Reading Your Mail");
     FILE* f = open_file_checked(path, "rb");
     uint16_t sender = 0;
     std::string sender_name;

@@ -22,10 +22,7 @@ static std::string first_mail_path()
 /* One pass of the post office; false once the player leaves it. */
 static bool post_office_pass()
 {
-    clear_screen();
-    print_centred("`!OQUA Post Office");
-    print_separator();
-    write_line(" ");
+    show_title("`!OQUA Post Office");
     show_choice('L', " `!L`3ist Lord Players");
     show_choice('W', " `!W`3rite mail");
     show_choice('R', " `!R`3ead mail");
@@ -145,10 +142,7 @@ static DolphinOutcome hire_dolphin()
 /* One pass of the Dolphin's menu; false once the player leaves it. */
 static bool mystic_dolphin_pass()
 {
-    clear_screen();
-    print_centred("`!Mystic Dolphin");
-    print_separator();
-    write_line(" ");
+    show_title("`!Mystic Dolphin");
     show_choice('H', " `!H`3ave someone thrown out of an INN!");
     show_choice('Q', " `!Q`3uit");
     show_menu_prompt('Q');

@@ -90,3 +90,17 @@ TEST(ReadMenuKey, UpperCasesAndLetsEnterStandForTheDefault)
     EXPECT_EQ(read_menu_key(0), '\r');
     EXPECT_EQ(read_menu_key('Y'), '7');
 }
+
+TEST(ShowTitle, ClearsTheScreenThenCentresTheTitleOverTheRuleAndABlankLine)
+{
+    harness_reset();
+    write_line("the screen before");
+    harness_output();
+    show_title("`!Water Pixie Stand");
+    std::string sent = harness_output();
+    EXPECT_EQ(sent.find('\x0c'), 0u);
+    std::string rule;
+    for (int i = 0; i < 39; i++)
+        rule += "-=";
+    EXPECT_EQ(harness_plain(sent), std::string(30, ' ') + "Water Pixie Stand\r\n" + rule + "-\r\n \r\n");
+}
