@@ -24,6 +24,7 @@ static void bank_arrival()
     press_any_key();
 }
 
+/* Every way out of the bank, the tip included, ends on this screen. */
 static void bank_departure()
 {
     clear_screen();
@@ -125,6 +126,7 @@ static bool bank_pass()
     }
 }
 
+/* The greeting comes once; the menu comes round until Quit or a tip. */
 void bank_menu()
 {
     bank_arrival();

@@ -11,6 +11,7 @@
 #include "ocean/ocean.h"
 #include "post/post.h"
 
+/* The shell is offered even without LORD 3.5; choosing it then says why it cannot be had. */
 static void draw_dolphins_rest_menu()
 {
     show_title("`!Dolphin's Rest Menu");
@@ -49,6 +50,7 @@ static bool dolphins_rest_pass()
     }
 }
 
+/* Comes round until the player goes back to the main menu. */
 void dolphins_rest_menu()
 {
     while (dolphins_rest_pass()) {
@@ -110,6 +112,7 @@ static bool water_pixie_pass()
     return key != 'Q';
 }
 
+/* Comes round until the player goes back to the Dolphin's Rest. */
 void water_pixie_stand()
 {
     while (water_pixie_pass()) {

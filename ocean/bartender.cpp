@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+/* The menu stays on the screen below the answers to the three questions. */
 static void draw_bartender_menu()
 {
     show_title("`!Asking the Bartender");
@@ -18,6 +19,7 @@ static void draw_bartender_menu()
     show_menu_prompt('Q');
 }
 
+/* Points the player to the once-a-visit gift of the Great Dolphin. */
 static void answer_great_dolphin()
 {
     write_line("`3The Great Dolphin is the greatest warrior in the Deep.");
@@ -25,6 +27,7 @@ static void answer_great_dolphin()
     write_line("Visit him daily he can help you.");
 }
 
+/* A warning only; the hint of how to meet a shark is sold for a tip. */
 static void answer_sharks()
 {
     write_line("`%SHARK WHERE!  `3Oh you want to know about sharks.");
@@ -32,6 +35,7 @@ static void answer_sharks()
     write_line("here.  `%BEWARE `3of `%SHARKS!");
 }
 
+/* Tells, in the octopus's words, that a shell needs LORD 3.5. */
 static void answer_renting_a_shell()
 {
     write_line("`3When you rent a shell you are perfectly safe from sharks");

@@ -55,6 +55,7 @@ static bool post_office_pass()
     return key != 'Q';
 }
 
+/* Entered from the main menu and from the question at the start of the visit. */
 void post_office()
 {
     while (post_office_pass()) {
@@ -154,6 +155,7 @@ static bool mystic_dolphin_pass()
     return hire_dolphin() == DolphinOutcome::menu_again;
 }
 
+/* Comes round after every throw-out tried, until the player leaves. */
 void mystic_dolphin()
 {
     while (mystic_dolphin_pass()) {
