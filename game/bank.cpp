@@ -33,28 +33,37 @@ static void bank_departure()
     press_any_key();
 }
 
-/* The bank's own markers are magenta and light green; the tip key is not among them. */
+/* The bank's own markers are magenta and light green. */
+static void show_bank_choice(char key, const std::string& text)
+{
+    show_key_marker(key, 5, 10);
+    write_line(text);
+}
+
+/* The tip key is not among the choices shown. */
 static void draw_bank_menu()
 {
     show_title("`2Ye Old LORD Bank from a RowBoat Menu");
     write_line("`2You have `%" + format_thousands(player.bank_gold) + " `2Gold in the bank.");
     write_line("`2You are carrying `%" + format_thousands(player.gold) + " `2Pearls on you.");
-    show_key_marker('D', 5, 10);
-    write_line(" `2Deposit");
-    show_key_marker('W', 5, 10);
-    write_line(" `2WithDraw");
-    show_key_marker('Q', 5, 10);
-    write_line(" `2Quit");
+    show_bank_choice('D', " `2Deposit");
+    show_bank_choice('W', " `2WithDraw");
+    show_bank_choice('Q', " `2Quit");
     show_menu_prompt('Q');
 }
 
-/* Nothing typed, or no number, reads as 0 and is refused like a negative amount. */
+/* Typing 1 stands for everything there is to move; nothing typed, or no number, reads as 0. */
+static int32_t ask_amount(const std::string& question, int32_t everything)
+{
+    write_line(question);
+    int32_t amount = read_long();
+    return amount == 1 ? everything : amount;
+}
+
+/* An amount of 0 is refused like a negative one. */
 static void deposit()
 {
-    write_line("`2How much would you like to deposit? (1 for All)");
-    int32_t amount = read_long();
-    if (amount == 1)
-        amount = player.gold;
+    int32_t amount = ask_amount("`2How much would you like to deposit? (1 for All)", player.gold);
     if (amount <= 0) {
         write_line("`$You can't deposit a negative amount");
         press_any_key();
@@ -71,10 +80,7 @@ static void deposit()
 /* Unlike a deposit, a withdrawal of 0 goes through and is thanked. */
 static void withdraw()
 {
-    write_line("`2How much would you like to withdraw? (1 for All)");
-    int32_t amount = read_long();
-    if (amount == 1)
-        amount = player.bank_gold;
+    int32_t amount = ask_amount("`2How much would you like to withdraw? (1 for All)", player.bank_gold);
     if (amount < 0) {
         write_line("`$You can't withdraw a negative amount!");
         press_any_key();
