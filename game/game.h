@@ -70,6 +70,7 @@ void print_separator();
 void print_centred(const std::string& title);
 std::string format_thousands(int32_t value);
 void show_title(const std::string& title);            // clear_screen, print_centred, print_separator, " "
+void show_wish_prompt();                              // " ", then "State your wish" + handle, no line end
 void show_menu_prompt(char default_key);
 void show_choice(char key, const std::string& text);  // marker in 12 and 11, then the text
 char read_menu_key(char enter_key);                   // get_key upper-cased; Enter gives enter_key (0: none)

@@ -20,8 +20,7 @@ static void draw_main_menu()
     show_choice('S', " `!S`3earch the Ocean for Monsters");
     show_choice('P', " `!P`3ost Office");
     show_choice('Q', " `!Q`3uit");
-    write_line(" ");
-    write_text("`3State your wish `!" + drop_info.handle + " : ");
+    show_wish_prompt();
 }
 
 /* Keys that are no choice, Enter among them, do nothing: the menu comes round again. */

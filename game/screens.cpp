@@ -42,11 +42,17 @@ void show_title(const std::string& title)
     write_line(" ");
 }
 
-/* The prompt every menu but the main menu ends with, showing the key Enter stands for. */
-void show_menu_prompt(char default_key)
+/* The main menu ends on these words alone: it has no default key to show. */
+void show_wish_prompt()
 {
     write_line(" ");
     write_text("`3State your wish `!" + drop_info.handle + " : ");
+}
+
+/* The prompt every menu but the main menu ends with, showing the key Enter stands for. */
+void show_menu_prompt(char default_key)
+{
+    show_wish_prompt();
     show_key_marker(default_key, 12, 11);
     write_line(" ");
 }
