@@ -16,7 +16,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, Pty, caller_screen, encode_monster, program, screen_text
+from conftest import MONSTER_SIZE, Pty, caller_screen, decode_record, encode_monster, program, screen_text
+from test_ocean_battles import PAUSE, into_ocean, leave_game, search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
@@ -311,3 +312,30 @@ def test_the_editor_reports_a_roster_it_cannot_open(tmp_path):
         assert editor.terminal.settings() == editor.settings_before
     finally:
         editor.close()
+
+
+def test_a_monster_added_in_the_editor_is_fought_in_the_ocean(tool_run, world, door_run):
+    (world.module / "Monster.dat").unlink()
+    editor = tool_run("oquaedit", world.module)
+    editor.wait_for("Q.  Quit\r\n")
+    editor.send("1")
+    editor.wait_for("Enter Monster Name : ")
+    editor.send("Sea Sponge\r1\rnothing at all\rIt was a sponge.\r")
+    editor.wait_for("Save this record? Y\\n")
+    editor.send("y")
+    editor.wait_for("Record saved!")
+    editor.send(" q")
+    assert editor.wait_exit() == 0
+
+    door = door_run(world, seed=7)
+    into_ocean(door)
+    text, _ = search_for_battle(door)
+    assert "You are face to face with Sea Sponge" in text
+    door.send("A")
+    door.wait_for(PAUSE)
+    assert "You find 20 pearls and recieve 2 experience" in door.text()
+    door.send(" ")
+    door.wait_for("Ocean Menu")
+    door.send("Q")
+    leave_game(door)
+    assert decode_record(world.players()[0])["experience"] == 102
