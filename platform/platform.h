@@ -43,7 +43,7 @@ std::string runtime_error_text(int error_number, const char* action, const std::
 // The sysop tools draw on their own terminal: clear, colour, a line typed
 // with the usual editing, one key without echo. Colours are PC numbers 0-15.
 
-void term_start();                                       // remember the terminal settings; restored at exit
+void term_start();                                       // remember the terminal settings (restored at exit), input afresh
 void term_clear();
 void term_colour(int colour);
 void term_write(const std::string& text);                // no line end
