@@ -26,8 +26,8 @@ struct DayClock {
 
 static DayClock day_clock;
 
-/* Milliseconds of the monotonic clock. */
-static int64_t monotonic_ms()
+/* Milliseconds of the monotonic clock, for waits that must not follow the wall clock. */
+int64_t monotonic_ms()
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -231,6 +231,7 @@ void local_date(int& year, int& month, int& day);
 void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
 void clock_advance_ms(int milliseconds);
 bool clock_is_fake();
+int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
 void clock_hold();                                     // one reading answers every later one until clock_release
 void clock_release();
 

@@ -115,11 +115,17 @@ uint8_t wait_key()
     console_draw();
     door.poll_count = 0;
     for (;;) {
+        clock_hold();   // one clock reading serves the whole pass
         uint8_t key = wait_pass();
-        if (key != 0)
+        if (key != 0) {
+            clock_release();
             return key;
-        if (door.poll_count % 100 == 99)
+        }
+        if (door.poll_count % 100 == 99) {
+            clock_release();
             release_time_slice();
+            clock_hold();
+        }
         act_on_signals();
         status_upkeep();
         status_clock();

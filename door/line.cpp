@@ -13,7 +13,6 @@
 #include "door/door.h"
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -154,14 +153,6 @@ bool line_put(uint8_t c)
         return !line.carrier || line.failed;
     line.out[line.out_length++] = c;
     return true;
-}
-
-/* Milliseconds of the monotonic clock. */
-static int64_t monotonic_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 /* Send what is buffered, waiting up to timeout_ms for the line to take it; false when it failed or stayed full. */

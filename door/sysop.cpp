@@ -30,6 +30,8 @@ static std::string padded(const std::string& text, size_t width, char fill)
     return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
 }
 
+static int32_t shown_seconds = -1;           // the seconds left that clock_text shows
+
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped. */
 void status_clock()
 {
@@ -39,8 +41,11 @@ void status_clock()
         return;
     }
     int32_t seconds = timer_seconds_left(door.time_limit_timer);
-    int32_t minutes = seconds > 60 ? seconds / 60 : 0;
     int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
+    if (seconds == shown_seconds && rest == seconds % 60 && !door.clock_text.empty())
+        return;   // the same text as shown: the key wait asks many times a second
+    shown_seconds = seconds;
+    int32_t minutes = seconds > 60 ? seconds / 60 : 0;
     std::string text = padded(std::to_string(minutes), 6, ' ') + ":" + padded(std::to_string(rest), 2, '0');
     if (text == door.clock_text)
         return;
