@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,4 +87,47 @@ inline int times_seen(const std::string& screen, const std::string& text)
     for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size()))
         count++;
     return count;
+}
+
+/* The pages the caller was sent since the last look, each from its form feed on, colours and all. */
+inline std::vector<std::string> pages_seen()
+{
+    std::vector<std::string> pages;
+    for (char c : harness_output()) {
+        if (c == '\x0c' || pages.empty())
+            pages.emplace_back();
+        pages.back().push_back(c);
+    }
+    return pages;
+}
+
+/* The bytes of a page drawn by these steps on a fresh screen: what the caller must be sent. */
+inline std::string page_drawn(const std::function<void()>& steps)
+{
+    harness_output();
+    clear_screen();
+    steps();
+    return harness_output();
+}
+
+/* Whole lines, each with its line end. */
+inline void lines(std::initializer_list<std::string> texts)
+{
+    for (const std::string& text : texts)
+        write_line(text);
+}
+
+/* A title as every screen of the ocean opens with it. */
+inline void titled(const std::string& title)
+{
+    print_centred(title);
+    print_separator();
+    write_line(" ");
+}
+
+/* The pause, answered with a space. */
+inline void paused()
+{
+    harness_keys(" ");
+    press_any_key();
 }

@@ -52,15 +52,27 @@ protected:
         ASSERT_TRUE(open_monster_copy());
     }
 
-    /* One battle with these keys and draws (the monster's pick comes first); what the caller saw. */
-    std::string fight(const std::string& keys, std::vector<int32_t> draws)
+    /* One battle with these keys and draws (the monster's pick comes first), then a sentinel draw. */
+    void run(const std::string& keys, std::vector<int32_t> draws)
     {
         draws.insert(draws.begin(), 0);
+        draws.push_back(sentinel);
         script_random(draws);
         harness_keys(keys);
         battle();
+    }
+
+    /* The same, and what the caller saw. */
+    std::string fight(const std::string& keys, std::vector<int32_t> draws)
+    {
+        run(keys, std::move(draws));
         return seen();
     }
+
+    /* True when the battle took every draw it was given and no more. */
+    bool draws_used_up() { return random_range(0, 9999) == sentinel; }
+
+    static constexpr int32_t sentinel = 4242;
 };
 
 TEST_F(Battles, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
@@ -313,4 +325,109 @@ TEST_F(Battles, WaterPixieEndsTheBattleFourWaysAndIsGone)
         EXPECT_EQ(player.experience, 100);
         close_monster_copy();
     }
+}
+
+/* The battle menu as the caller must be sent it, down to its prompt. */
+static void battle_menu_drawn(const std::string& name, int32_t monster_hit_points, int16_t hit_points,
+                              const std::string& instinct, bool pixie)
+{
+    titled("`!Battle Menu");
+    lines({"`3You are face to face with `!" + name,
+           name + " `3 has `!" + std::to_string(monster_hit_points) + " `3hitpoints",
+           "`3You have `!" + std::to_string(hit_points) + " `3of `!20 `3hitpoints", " ",
+           "`3Your instinct tells you `!" + instinct, " "});
+    show_choice('A', " `!A`3ttack");
+    show_choice('U', " `!U`3se Water Pixie");
+    show_choice('S', " `!S`3wim quickly away and hide!");
+    write_line(" ");
+    if (pixie)
+        write_line("`3You have a Water Pixie with you");
+    show_menu_prompt('A');
+}
+
+TEST_F(Battles, BlowsBothWaysAreSentExactlyAndDrawnInTheirOrder)
+{
+    // H 22 against guard 11: the defence test holds. Round one: blow 5, no critical, the
+    // monster's blow of 9 gives way to its even chance, which hits for 12. Round two: blow 3,
+    // the monster draws 4 and misses. Round three: away.
+    at_sea_with(sea_monster("Moray Eel", 44, 1000));
+    run("A A S", {5, 50, 9, 1, 12, 3, 50, 4, 0});
+    EXPECT_TRUE(draws_used_up());
+    std::vector<std::string> pages = pages_seen();
+    const char* instinct = "You better get the heck out of here =F=A=S=T!";
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], page_drawn([&] {
+        battle_menu_drawn("Moray Eel", 1000, 20, instinct, false);
+        lines({"`3You hit `!Moray Eel `3for `!5 `3hitpoints of damage!",
+               "`!Moray Eel `3hit you for `!12 `3with it's `!Claws"});
+        paused();
+    }));
+    EXPECT_EQ(pages[1], page_drawn([&] {
+        battle_menu_drawn("Moray Eel", 995, 8, instinct, false);
+        lines({"`3You hit `!Moray Eel `3for `!3 `3hitpoints of damage!", "`!Moray Eel `3 missed you completely!"});
+        paused();
+    }));
+    EXPECT_EQ(pages[2], page_drawn([&] { battle_menu_drawn("Moray Eel", 992, 8, instinct, false); }));
+}
+
+TEST_F(Battles, CriticalKillingBlowIsSentExactly)
+{
+    player.level = 12;
+    MonsterRecord crab = sea_monster("Angry Crab", 10, 5);
+    crab.pearls = 12345;
+    crab.experience = 1234;
+    at_sea_with(crab);
+    // A blow of 2, quadrupled on the roll of 12.
+    run("A ", {2, 12});
+    EXPECT_TRUE(draws_used_up());
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        battle_menu_drawn("Angry Crab", 5, 20, "You can do it!", false);
+        lines({"`3You hit `!Angry Crab `3for `!8 `3hitpoints of damage!", "You have bested the monster!",
+               "`%***`@It sinks to the bottom.`%***", "`3You find `!12,345 `3pearls and recieve `!1,234 `3experience"});
+        paused();
+    }));
+}
+
+TEST_F(Battles, DeathIsSentExactlyOnTheRoundThatKills)
+{
+    // H 30 against guard 11: the monster hits for its draw of 25, no even chance.
+    at_sea_with(sea_monster("Shark", 60, 1000));
+    run("A  ", {0, 50, 25});
+    EXPECT_TRUE(draws_used_up());
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        battle_menu_drawn("Shark", 1000, 20, "You better get the heck out of here =F=A=S=T!", false);
+        lines({"`3You hit `!Shark `3for `!0 `3hitpoints of damage!", "`!Shark `3hit you for `!25 `3with it's `!Claws"});
+        paused();
+        lines({"`!Shark `4has killed you!", "You lose 10% of your experience",
+               "You lose all the pearls you were carrying"});
+        paused();
+    }));
+}
+
+TEST_F(Battles, WaterPixieIsSentExactlyAndIsAskedForInVainWithoutOne)
+{
+    drop_info.has_fairy = true;
+    at_sea_with(sea_monster("Giant Squid", 10, 1000));
+    run("U ", {2});
+    EXPECT_TRUE(draws_used_up());
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", true);
+        lines({"`3The Water Pixie creates a whirlpool effect causing `!", "Giant Squid `3to be swept away"});
+        paused();
+    }));
+
+    run("US", {});
+    EXPECT_TRUE(draws_used_up());
+    pages = pages_seen();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", false);
+        lines({"You don't have a Water Pixie"});
+    }));
 }

@@ -128,3 +128,53 @@ TEST_F(OceanMenu, EachEntryTakesAFreshCopy)
     ocean_menu();
     EXPECT_NE(seen().find("You are face to face with Sea Serpent"), std::string::npos);
 }
+
+TEST_F(OceanMenu, ScreenIsSentExactlyAndSpentFightsLeaveTheMessageOnIt)
+{
+    player.hit_points = 12;
+    player.gold = 1234567;
+    game_state.fights_left = 0;
+    harness_keys("L Q");
+    ocean_menu();
+    std::vector<std::string> pages = pages_seen();
+    auto menu = [] {
+        titled("`!Ocean Menu");
+        show_choice('L', " `!L`3ook for a fight");
+        show_choice('H', " `!H`3ealers");
+        show_choice('Q', " `!Q`3uit");
+        write_line(" ");
+        lines({"`3You have `!12 `3of `!20 `3hitpoints", "`3You are carrying `!1,234,567 `3pearls!",
+               "`3You have `!0 `3fights left!"});
+        show_menu_prompt('L');
+    };
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], page_drawn([&] {
+        menu();
+        lines({"`3You have fought all you can today come again tomorrow"});
+        paused();
+    }));
+    EXPECT_EQ(pages[1], page_drawn(menu));
+}
+
+TEST_F(OceanMenu, MissingRosterNoticeIsSentExactly)
+{
+    std::remove(roster_path().c_str());
+    harness_keys(" ");
+    clear_screen();
+    ocean_menu();
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        lines({"`%Notify sysop " + roster_path() + " is missing!", " "});
+        paused();
+    }));
+}
+
+TEST_F(OceanMenu, SearchDrawsOnlyItsOwnNumberBeforeTheBattle)
+{
+    // The search's draw, the monster's pick, then nothing: the player swims away at once.
+    script_random({50, 0, 4242});
+    harness_keys("LSQ");
+    ocean_menu();
+    EXPECT_EQ(random_range(0, 9999), 4242);
+}
