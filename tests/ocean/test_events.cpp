@@ -198,3 +198,120 @@ TEST_F(Events, GreatDolphinRaisesOnlyTheMaximum)
     EXPECT_EQ(player.hit_points, 20);
     EXPECT_EQ(player.max_hit_points, 21);
 }
+
+TEST_F(Events, EachEventIsSentExactlyAndTakesOnlyItsOwnDraws)
+{
+    struct Case {
+        std::vector<int32_t> draws;
+        const char* keys;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{1}, " ",
+         {"`3Some dolphins swim by and one gives you small fish.", "You eat the fish and feel much better!",
+          "Your hitpoints are maxed out!"}},
+        {{2, 3}, " ",
+         {"`3You find a sunken ship after searching it you find something", "that you remember from the land above.",
+          "You found `!3 `3gems!"}},
+        {{3, 100}, " ", {"`3You find an oyster bed.", "After searching carefully you find `!300 `3pearls"}},
+        {{4, 7}, "\r ",
+         {"`3You swim into an underwater cavern and run across a group",
+          "of Water Pixies paying tribute to their king!", "They ask you to pay tribute also. Do you? Y/n",
+          "You give away 10 % of your pearls in tribute!", "The `!King `3of `!Water Pixies `3gives you `!7 `3strength"}},
+        {{4, 2}, "n ",
+         {"`3You swim into an underwater cavern and run across a group",
+          "of Water Pixies paying tribute to their king!", "They ask you to pay tribute also. Do you? Y/n",
+          "`3The `!King `3of `!Water Pixies `3waves his hand!", "`3Bang", "`3Bang",
+          "You are washed out of the cavern. You don't feel very well"}},
+        {{5, 4}, " ",
+         {"`3You spend a few hours playing with some young dolphins.",
+          "They attack you and butt you gently with their noses.", "You try to dodge as much as possible.",
+          "You improve your defense by `!4"}},
+        {{6}, " ",
+         {"You find the rare Snail of Beauty.", "You carefully break open the Snail's shell.",
+          "You rub it's gooie lubricant on you and your charm increases by 1"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<int32_t> draws = c.draws;
+        draws.push_back(4242);
+        script_random(draws);
+        harness_keys(c.keys);
+        underwater_event();
+        EXPECT_EQ(random_range(0, 9999), 4242) << "event " << c.draws[0];
+        std::vector<std::string> pages = pages_seen();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], page_drawn([&] {
+            titled("`!An UnderWater Event is Happening");
+            for (const std::string& line : c.lines)
+                write_line(line);
+            paused();
+        })) << "event " << c.draws[0];
+    }
+}
+
+TEST_F(Events, SharkAttackIsSentExactly)
+{
+    struct Case {
+        const char* key;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"H",
+         {"`3You grab your kids and dive into the nearest hiding place.",
+          "A striking shark's teeth brushes your tail as you dodge into", "the safety of the hiding place"}},
+        {"\r",
+         {"`3As you and your kids are swimming along a Shark swoops down",
+          "at you. You prepare your Trident for battle but before you have",
+          "a chance to do anything the shark has swallowed your child and is", "gone!", " ",
+          "You now have `!0 `3kids.", "Your `4hatred `3of `4Sharks `3becomes `4Intense. `3You make a solemn oath",
+          "`%\"I will `4KILL `%every `4SHARK `%I encounter!\"", " ",
+          "`$If only you had thought to put them in the nursery at the Holding House",
+          "this would never have happened!"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        player.kids = 1;
+        harness_keys(std::string(c.key) + " ");
+        shark_attack();
+        std::vector<std::string> pages = pages_seen();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[0], page_drawn([] {
+            lines({"`!YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!", " "});
+            show_choice('L', " `!L`3ook around and see what's bothering you.");
+            show_choice('D', " `!D`3on't worry about it.");
+            show_choice('H', " `!H`3ide!");
+            lines({"`3State your wish `!Coral : "});
+        }));
+        EXPECT_EQ(pages[1], page_drawn([&] {
+            for (const std::string& line : c.lines)
+                write_line(line);
+            write_line(" ");
+            paused();
+        })) << c.key;
+    }
+}
+
+TEST_F(Events, SharkskinBagAndGreatDolphinAreSentExactly)
+{
+    script_random({40, 4242});
+    harness_keys(" ");
+    sharkskin_bag();
+    EXPECT_EQ(random_range(0, 9999), 4242);
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        lines({"`3You are just swimming along calmly when suddenly you see",
+               "a sharkskin bag lying on the ocean floor.  You pick up the bag", "and open it.  You find `!120 `3pearls.",
+               " "});
+        paused();
+    }));
+
+    harness_keys(" ");
+    great_dolphin_visit();
+    pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        lines({"`3The Great Dolphin himself swims past.  He glances at you and",
+               "smiles then he hits you once with his tail.", "You gain 1 permanent Hitpoint!", " "});
+        paused();
+    }));
+}

@@ -195,3 +195,87 @@ TEST_F(Healer, WildTimeMayHatchAChildOnceAVisit)
         EXPECT_EQ(player.times_spawned, 1);
     }
 }
+
+/* The healer's menu as the caller must be sent it, down to its prompt. */
+static void healer_menu_drawn(const std::string& gold)
+{
+    titled("`!Healer's Menu");
+    show_choice('H', " `!H`3eal all");
+    show_choice('S', " `!S`3ome healing");
+    show_choice('Q', " `!Q`3uit");
+    write_line(" ");
+    lines({"`3You are at `!10 `3of `!20 `3hitpoints", "`3Cost is `!5 `3per `!Level `3per `!Hitpoint",
+           "`3You have `!" + gold + " `3pearls", " "});
+    write_text("`3State your wish `!Coral : ");
+}
+
+TEST_F(Healer, MenuAndSomeHealingAreSentExactly)
+{
+    player.gold = 12345;
+    harness_keys("S4\r ");
+    healer_menu();
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], page_drawn([] { healer_menu_drawn("12,345"); }));
+    EXPECT_EQ(pages[1], page_drawn([] {
+        titled("`!Heal Some");
+        lines({"`3You are at `!10 `3of `!20 `3hitpoints", "`3Cost is `!5 `3per `!Level `3per `!Hitpoint",
+               "`3You have `!12,345 `3pearls", "`3How many do you want healed?"});
+        write_text("4");
+        write_line("");
+        lines({"`3We have healed `!4 `3hitpoints."});
+        paused();
+    }));
+}
+
+TEST_F(Healer, HealingAllAndTheRefusalAreSentExactly)
+{
+    struct Case {
+        int32_t gold;
+        const char* answer;
+    } cases[] = {{500, "`3We have healed `!10 `3hitpoints."}, {50, "`!You don't have the money!"}};
+    for (const Case& c : cases) {
+        SetUp();
+        player.gold = c.gold;
+        harness_keys("H ");
+        healer_menu();
+        std::vector<std::string> pages = pages_seen();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[1], page_drawn([&] {
+            titled("`!Heal Completely");
+            lines({c.answer});
+            paused();
+        })) << c.gold;
+    }
+}
+
+TEST_F(Healer, WildTimeIsSentExactlyAndTakesOneDraw)
+{
+    player.sex = 5;
+    script_random({5, 4242});
+    harness_keys("W  ");
+    healer_menu();
+    EXPECT_EQ(random_range(0, 9999), 4242);
+    std::vector<std::string> pages = pages_seen();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1], page_drawn([] {
+        lines({"`3You have pressed W for Wild Time"});
+        paused();
+        lines({"`3The healer suddenly moves in close to you and begins swimming",
+               "slowly and seductively around you.  Then the healer moves in close",
+               "and begins to kiss you very passionately.",
+               "He grabs you and pulls you close and soon you and he are involved",
+               "in Spawning.  After you lay your eggs he fertilizes them.", "An egg has hatched! You are a mommy!"});
+        paused();
+    }));
+
+    harness_keys("W ");
+    healer_menu();
+    pages = pages_seen();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], page_drawn([] {
+        healer_menu_drawn("500");
+        lines({"The healer isn't in the mood. Try again tomorrow"});
+        paused();
+    }));
+}
