@@ -96,6 +96,42 @@ std::string harness_plain(const std::string& bytes)
     return plain;
 }
 
+/* The host game's code character of a colour sequence's body ("0;36" is "3"), or 0 for any other sequence. */
+static char colour_code_of(const std::string& body)
+{
+    static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    static const char code_of_pc[16] = {0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '!', '@', '#', '$', '%'};
+    if (body.size() != 4 || (body[0] != '0' && body[0] != '1') || body[1] != ';' || body[2] != '3' ||
+        body[3] < '0' || body[3] > '7')
+        return 0;
+    int colour = pc_of_ansi[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
+    return code_of_pc[colour];
+}
+
+/* Colours read back as the codes a text would carry, so a screen compares with its texts as written. */
+std::string harness_coded(const std::string& bytes)
+{
+    std::string coded;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (bytes[i] == '\x0c')
+            continue;
+        if (bytes[i] != '\x1b' || i + 1 == bytes.size() || bytes[i + 1] != '[') {
+            coded += bytes[i];
+            continue;
+        }
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+            end++;
+        if (end < bytes.size() && bytes[end] == 'm') {
+            char code = colour_code_of(bytes.substr(i + 2, end - i - 2));
+            if (code)
+                coded += std::string("`") + code;
+        }
+        i = end;
+    }
+    return coded;
+}
+
 /* A fresh directory under the system's temporary directory, ending in '/'. */
 std::string make_temp_dir()
 {

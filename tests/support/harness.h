@@ -17,6 +17,7 @@ void harness_keys(const std::string& keys);           // what the caller types; 
 void harness_local_keys(const std::string& keys);     // what the sysop types on the console
 std::string harness_output();                         // bytes sent to the caller since the last call
 std::string harness_plain(const std::string& bytes);  // the bytes without escape sequences and colour
+std::string harness_coded(const std::string& bytes);  // as plain, but each colour sent back as its host colour code
 std::string make_temp_dir();                          // a fresh directory, ending in '/'
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
