@@ -135,6 +135,23 @@ TEST_F(Mail, LettersAreReadInOrderAndDeleted)
     EXPECT_FALSE(file_exists(module + "0.2"));
 }
 
+TEST_F(Mail, ALetterAndItsAnswerShowInYellowWithTheWritersOwnColours)
+{
+    write_file(module + "0.1", letter("1", "Bill\r\nhi `!there\r\nbye \r\n"));
+    play(" Yok\x1b  ", read_mail);
+    std::string shown = harness_coded(harness_output());
+    EXPECT_NE(shown.find("`%A Message from Bill\r\n \r\n`$Bill\r\nhi `!there\r\n`$bye \r\n`%Press any key"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("`!Writing Mail to Bill\r\n"), std::string::npos);
+    EXPECT_NE(shown.find(" \r\n 70 Characters per Line\r\n`$Bill\r\nhi `!there\r\n`$bye \r\nCoral\r\n"
+                         "`%Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save\r\n"
+                         "`!Your answer is : \r\n`%ok"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(read_file(module + "1.1"), "0\r\nBill\r\nhi `!there\r\nbye \r\nCoral\r\nok\r\n");
+}
+
 TEST_F(Mail, AMailboxThatDoesNotStartAtOneIsNotRead)
 {
     write_file(module + "0.2", letter("1", "Bill\r\nlate \r\n"));
