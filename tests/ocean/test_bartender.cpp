@@ -83,6 +83,35 @@ TEST(TipBartender, ShowsThePearlsWithoutCommas)
     EXPECT_TRUE(contains(harness_plain(sent), "You have 1234567 pearls on you.\r\nHow much will you tip? "));
 }
 
+TEST(TipBartender, EachAnswerShowsInItsOwnColours)
+{
+    const struct {
+        const char* typed;
+        bool clean_mode;
+        const char* answer;
+    } cases[] = {
+        {"1000", false, "When a shark attacks you in town `%HIDE!\r\n"},
+        {"500", false, "I hear tell that rowboats can be Tipped.\r\n"},
+        {"100", false, "The healers are rather promiscous but only with injured people!\r\n"
+                        "So next time you are hurt look for a Wild Time!\r\n"},
+        {"7", true, "Oh boy a whole `!7 `3pearls. That might even buy me `%ONE Drink!\r\n"},
+        {"9000", false, "`%You don't have that much!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bar_visit(5000, c.clean_mode);
+        harness_keys(std::string(c.typed) + "\r ");
+        tip_bartender();
+        // The answers begin in the colour of the question, so their own opening code is not sent again.
+        std::string shown = harness_coded(harness_output());
+        EXPECT_EQ(shown.rfind("`3You have `!5000 `3pearls on you.\r\nHow much will you tip? " + std::string(c.typed) +
+                                  "\r\n" + c.answer + " \r\n",
+                              0),
+                  0u)
+            << shown;
+    }
+}
+
 struct AnswerCase {
     char key;
     std::string lines;
