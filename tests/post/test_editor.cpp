@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,22 @@ struct EditorCase {
 void PrintTo(const EditorCase& c, std::ostream* os)
 {
     *os << c.what;
+}
+
+/* A case's name for the test list: its description with every other character than letters and digits dropped. */
+std::string case_name(const ::testing::TestParamInfo<EditorCase>& info)
+{
+    std::string name;
+    bool capital = true;
+    for (const char* p = info.param.what; *p; p++) {
+        if (isalnum(static_cast<unsigned char>(*p))) {
+            name += capital ? static_cast<char>(toupper(static_cast<unsigned char>(*p))) : *p;
+            capital = false;
+        } else {
+            capital = true;
+        }
+    }
+    return name;
 }
 
 class Editor : public PostWorld, public ::testing::WithParamInterface<EditorCase> {};
@@ -63,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ab cd", std::string(65, 'e')}, 3},
         EditorCase{"127 is printable, Tab and other control keys are not", "a\x7f\tb\x01\x03\x1b", {"a\x7f" "b"}, 2},
         EditorCase{"Backspace on an empty line does nothing", "\b\bab\bc\x1b", {"ac"}, 2},
-        EditorCase{"Backspace never reaches into a stored line", "ab\r\b\bc\x1b", {"ab ", "c"}, 3}));
+        EditorCase{"Backspace never reaches into a stored line", "ab\r\b\bc\x1b", {"ab ", "c"}, 3}),
+    case_name);
 
 TEST_F(PostWorld, WrapWipesTheCarriedWordAndGoesOnBelow)
 {
