@@ -48,7 +48,8 @@ void copy_shared_file(const std::string& source, const std::string& copy);  // t
 int lock_shared_directory(const std::string& dir);    // "OQUA.lck" held; fatal when it cannot be had
 FILE* open_file_checked(const std::string& path, const char* mode);         // these end the visit on failure
 void close_file_checked(FILE* f, const std::string& path);
-void write_line_checked(FILE* f, const std::string& line, const std::string& path);
+void write_line_checked(FILE* f, const std::string& line, const std::string& path);  // the file removed when it fails
+void close_written_file_checked(FILE* f, const std::string& path);                 // the file removed when it fails
 bool read_line_checked(FILE* f, std::string& line, const std::string& path);  // 255 characters kept; false at end
 void remove_file_checked(const std::string& path);
 void rename_file_checked(const std::string& from, const std::string& to);  // atomic replace of to

@@ -149,11 +149,28 @@ void close_file_checked(FILE* f, const std::string& path)
         fatal_file_error(errno, "close", path);
 }
 
+/* A file whose writing failed is removed, so no node ever reads part of it as a whole file. */
+static void abandon_written_file(FILE* f, const char* action, const std::string& path)
+{
+    int saved = errno;
+    if (f)
+        fclose(f);
+    remove_dos_file(path);
+    fatal_file_error(saved, action, path);
+}
+
 /* One CR LF line, or the end of the visit. */
 void write_line_checked(FILE* f, const std::string& line, const std::string& path)
 {
     if (!write_text_line(f, line))
-        fatal_file_error(errno, "write", path);
+        abandon_written_file(f, "write", path);
+}
+
+/* The last buffered lines reach the disk here; a file that cannot be completed is removed. */
+void close_written_file_checked(FILE* f, const std::string& path)
+{
+    if (!close_dos_file(f))
+        abandon_written_file(nullptr, "close", path);
 }
 
 /* Lines are kept to the 255 characters of a text line. */
@@ -184,7 +201,7 @@ void replace_with_line(const std::string& shared, const std::string& rebuilt, co
 {
     FILE* f = open_file_checked(rebuilt, "wb");
     write_line_checked(f, line, rebuilt);
-    close_file_checked(f, rebuilt);
+    close_written_file_checked(f, rebuilt);
     rename_file_checked(rebuilt, shared);
 }
 
@@ -280,7 +297,7 @@ void append_news(const std::string& text)
     write_line_checked(f, "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2", rebuilt);
     write_line_checked(f, text.substr(0, news_line_length), rebuilt);
     write_line_checked(f, "`0                                -=-=-`2", rebuilt);
-    close_file_checked(f, rebuilt);
+    close_written_file_checked(f, rebuilt);
     rename_file_checked(rebuilt, shared);
     unlock_directory(lock);
 }

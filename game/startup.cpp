@@ -173,7 +173,7 @@ static bool rebuild_registry(bool add_player)
         write_line_checked(to, player_number_text(), rebuilt);
     close_file_checked(from, copy);
     remove_file_checked(copy);
-    close_file_checked(to, rebuilt);
+    close_written_file_checked(to, rebuilt);
     rename_file_checked(rebuilt, shared);
     return found;
 }

@@ -207,7 +207,7 @@ void save_mail(uint16_t recipient)
     write_line_checked(f, mail_buffer.lines[1], path);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
         write_line_checked(f, mail_buffer.lines[i], path);
-    close_file_checked(f, path);
+    close_written_file_checked(f, path);
 }
 
 /* The writer's name heads every new letter. */
