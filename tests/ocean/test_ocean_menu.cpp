@@ -178,3 +178,16 @@ TEST_F(OceanMenu, SearchDrawsOnlyItsOwnNumberBeforeTheBattle)
     ocean_menu();
     EXPECT_EQ(random_range(0, 9999), 4242);
 }
+
+TEST_F(OceanMenu, WaitingMailIsToldAtEveryPassEveryBattleRoundAndAtTheHealers)
+{
+    write_file(door_state.module_dir + "0.1", "a letter\r\n");
+    script_random({50, 0});
+    // Menu: L. Round: X. Round: S. Menu: H. Healers: Q. Menu: Q. Each after the notice's pause.
+    harness_keys(" L X S H Q Q");
+    ocean_menu();
+    std::string screen = seen();
+    EXPECT_EQ(times_seen(screen, "You have new Mail.  Check in at the post office."), 6) << screen;
+    EXPECT_EQ(times_seen(screen, "Battle Menu"), 2);
+    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
+}
