@@ -4,7 +4,6 @@
 
 #include "ocean/ocean.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,9 +24,9 @@ static void sell_healing(int32_t amount)
 {
     if (amount < 0)
         amount = 0;
-    int64_t price = std::clamp<int64_t>(static_cast<int64_t>(amount) * player.level * 5, -INT32_MAX, INT32_MAX);
+    int32_t price = hold_int32(static_cast<int64_t>(amount) * player.level * 5);
     if (player.gold > price) {
-        player.gold = saturating_add(player.gold, static_cast<int32_t>(-price));
+        player.gold = hold_int32(static_cast<int64_t>(player.gold) - price);
         player.hit_points = hold_int16(player.hit_points + amount);
         write_line("`3We have healed `!" + std::to_string(amount) + " `3hitpoints.");
     } else {
