@@ -17,7 +17,7 @@ static void dolphins_fish()
     player.hit_points = player.max_hit_points;
 }
 
-/* One to three gems. */
+/* Gems are kept in 16 bits: a full pouch stays full. */
 static void sunken_ship()
 {
     int32_t gems = random_range(1, 3);
@@ -27,7 +27,7 @@ static void sunken_ship()
     player.gems = hold_int16(player.gems + gems);
 }
 
-/* Pearls scaled by the level: 1 to 100 times it. */
+/* A higher level finds more: 1 to 100 pearls for each level. */
 static void oyster_bed()
 {
     int32_t pearls = random_range(1, 100) * player.level;

@@ -7,6 +7,7 @@
 
 #include "platform/bytes.h"
 
+/* A length byte past its field's capacity reads only the field; the bytes after a text are never looked at. */
 void decode_monster_record(const uint8_t* bytes, MonsterRecord& r)
 {
     r.name = get_short_string(bytes, 60);
@@ -18,6 +19,7 @@ void decode_monster_record(const uint8_t* bytes, MonsterRecord& r)
     r.death_statement = get_short_string(bytes + 138, 100);
 }
 
+/* A text longer than its field is cut to it; the bytes after each text are zero. */
 void encode_monster_record(const MonsterRecord& r, uint8_t* bytes)
 {
     memset(bytes, 0, monster_record_size);
@@ -39,6 +41,7 @@ void derive_monster_values(MonsterRecord& r)
     r.hit_points = r.strength / 2;
 }
 
+/* A trailing piece shorter than a record does not count. */
 long monster_count(FILE* file)
 {
     if (fseek(file, 0, SEEK_END) != 0)
@@ -49,6 +52,7 @@ long monster_count(FILE* file)
     return size / monster_record_size;
 }
 
+/* A short read is a failure too: the record was counted but is not all there. */
 bool read_monster(FILE* file, long index, MonsterRecord& record)
 {
     uint8_t bytes[monster_record_size];
@@ -63,6 +67,7 @@ bool read_monster(FILE* file, long index, MonsterRecord& record)
     return true;
 }
 
+/* Flushed at once, so the editor's file holds every record it has said it saved. */
 bool write_monster(FILE* file, long index, const MonsterRecord& record)
 {
     uint8_t bytes[monster_record_size];

@@ -8,7 +8,7 @@
 
 #include "post/post.h"
 
-/* Enter stands for L, the search. */
+/* The prompt shows L, the search, as the key that Enter stands for. */
 static void draw_ocean_menu()
 {
     clear_screen();
