@@ -7,16 +7,21 @@ import time
 from conftest import decode_record, write_monster_file
 
 PAUSE = "Press any key to continue."
+SHARK = "YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!"
 
 
 def settle(door, wanted, timeout=15):
-    """Answer every pause (intro, encounters, events) until the screen shows wanted at a prompt."""
+    """Answer every pause (intro, encounters, events) until the screen shows wanted at a prompt;
+    a shark finds the player's children hidden."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         door.quiet(0.05)
         text = door.text()
         if PAUSE in text:
             door.send(" ")
+        elif SHARK in text:
+            door.send("H")
+            door.wait_until(lambda: SHARK not in door.text(), what="the hiding place")
         elif wanted in text:
             return text
         elif "Post Office first? Y/n" in text:
