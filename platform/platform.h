@@ -20,6 +20,7 @@ int open_dos_fd(const std::string& path, int flags, int mode);   // open(2) on t
 bool dos_file_exists(const std::string& path);           // a regular file opens for reading
 bool remove_dos_file(const std::string& path);           // false + errno
 bool rename_dos_file(const std::string& from, const std::string& to);  // atomic replace; false + errno
+bool link_new_dos_file(const std::string& existing, const std::string& name);  // a second name; EEXIST when taken
 bool read_text_line(FILE* f, std::string& line, size_t max_length);    // line ends at LF, CR before it dropped; false at end
 bool write_text_line(FILE* f, const std::string& line);                // the line and CR LF
 bool close_dos_file(FILE* f);                            // fclose; false + errno when a buffered write failed

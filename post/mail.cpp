@@ -176,38 +176,35 @@ void drop_oldest_lines()
         mail_buffer.lines[i].clear();
 }
 
-/* The number is taken by creating its file, so two nodes writing to one player never pick the same letter. */
-static FILE* create_next_letter(uint16_t recipient, std::string& path)
+/* The finished letter takes the first free number: linking refuses a name that exists, so two nodes
+ * writing to one player never share a number, and a reader never finds half a letter. */
+static void post_letter(const std::string& draft, uint16_t recipient)
 {
     for (uint16_t sequence = 1;; sequence++) {
-        path = mail_path(recipient, sequence);
-        int fd = open_dos_fd(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            FILE* f = fdopen(fd, "wb");
-            if (!f) {
-                int saved = errno;
-                close(fd);
-                fatal_file_error(saved, "create", path);
-            }
-            return f;
+        std::string path = mail_path(recipient, sequence);
+        if (link_new_dos_file(draft, path))
+            return;
+        if (errno != EEXIST || sequence == last_sequence) {
+            int saved = errno;
+            remove_dos_file(draft);
+            fatal_file_error(saved, "create", path);
         }
-        if (errno != EEXIST || sequence == last_sequence)
-            fatal_file_error(errno, "create", path);
     }
 }
 
-/* Line 1 is written even when empty; the text ends before the first empty line after it. */
+/* Line 1 is written even when empty; the text ends before the first empty line after it.
+ * The letter is written whole under the writer's number first, then posted. */
 void save_mail(uint16_t recipient)
 {
-    std::string path;
-    int lock = lock_shared_directory(door_state.module_dir);
-    FILE* f = create_next_letter(recipient, path);
-    unlock_directory(lock);
-    write_line_checked(f, player_number_text(), path);
-    write_line_checked(f, mail_buffer.lines[1], path);
+    std::string draft = door_state.module_dir + player_number_text() + ".new";
+    FILE* f = open_file_checked(draft, "wb");
+    write_line_checked(f, player_number_text(), draft);
+    write_line_checked(f, mail_buffer.lines[1], draft);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
-        write_line_checked(f, mail_buffer.lines[i], path);
-    close_written_file_checked(f, path);
+        write_line_checked(f, mail_buffer.lines[i], draft);
+    close_written_file_checked(f, draft);
+    post_letter(draft, recipient);
+    remove_file_checked(draft);
 }
 
 /* The writer's name heads every new letter. */

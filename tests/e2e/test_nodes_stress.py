@@ -22,7 +22,7 @@ RECIPIENT = 0
 SEED = 5
 LONG_RULE = "`0" + "-=" * 37 + "-`2"
 SHORT_RULE = "`0" + " " * 32 + "-=-=-`2"
-TRANSIENT_ENDINGS = (".fil", ".lmp", ".mmp", ".tmp", ".now")
+TRANSIENT_ENDINGS = (".fil", ".lmp", ".mmp", ".tmp", ".now", ".new")
 
 
 def handle(number):

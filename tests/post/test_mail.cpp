@@ -92,6 +92,7 @@ TEST_F(Mail, NodesWritingAtOnceNeverShareALetter)
         ASSERT_GE(children[node], 0);
         if (children[node] == 0) {
             int code = 0;
+            drop_info.player_number = static_cast<uint16_t>(10 + node);   // each node has its own player on line
             try {
                 for (int i = 0; i < letters_each; i++) {
                     mail_buffer.lines[1] = "node " + std::to_string(node) + " letter " + std::to_string(i);
