@@ -67,10 +67,7 @@ static void start_battle(Battle& b)
 static void draw_battle_menu(const Battle& b)
 {
     new_mail_notice();
-    clear_screen();
-    print_centred("`!Battle Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!Battle Menu");
     write_line("`3You are face to face with `!" + b.monster.name);
     write_line(b.monster.name + " `3 has `!" + std::to_string(b.monster_hit_points) + " `3hitpoints");
     write_text("`3You have `!" + std::to_string(player.hit_points) + " `3of `!");

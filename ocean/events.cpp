@@ -83,10 +83,7 @@ static void snail_of_beauty()
 /* One of six, each as likely; none of them uses a fight. */
 void underwater_event()
 {
-    clear_screen();
-    print_centred("`!An UnderWater Event is Happening");
-    print_separator();
-    write_line(" ");
+    show_title("`!An UnderWater Event is Happening");
     switch (random_range(1, 6)) {
     case 1: dolphins_fish(); break;
     case 2: sunken_ship(); break;

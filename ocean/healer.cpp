@@ -39,10 +39,7 @@ static void sell_healing(int32_t amount)
 void healer_menu()
 {
     new_mail_notice();
-    clear_screen();
-    print_centred("`!Healer's Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!Healer's Menu");
     show_choice('H', " `!H`3eal all");
     show_choice('S', " `!S`3ome healing");
     show_choice('Q', " `!Q`3uit");
@@ -61,20 +58,14 @@ void healer_menu()
 /* Everything missing, at the healers' price. */
 void heal_all()
 {
-    clear_screen();
-    print_centred("`!Heal Completely");
-    print_separator();
-    write_line(" ");
+    show_title("`!Heal Completely");
     sell_healing(player.max_hit_points - player.hit_points);
 }
 
 /* The amount is not limited to what is missing: the player may end above the maximum. */
 void heal_some()
 {
-    clear_screen();
-    print_centred("`!Heal Some");
-    print_separator();
-    write_line(" ");
+    show_title("`!Heal Some");
     show_health_and_price();
     write_line("`3How many do you want healed?");
     sell_healing(read_integer());

@@ -11,10 +11,7 @@
 /* The prompt shows L, the search, as the key that Enter stands for. */
 static void draw_ocean_menu()
 {
-    clear_screen();
-    print_centred("`!Ocean Menu");
-    print_separator();
-    write_line(" ");
+    show_title("`!Ocean Menu");
     show_choice('L', " `!L`3ook for a fight");
     show_choice('H', " `!H`3ealers");
     show_choice('Q', " `!Q`3uit");
