@@ -101,11 +101,10 @@ inline std::vector<std::string> pages_seen()
     return pages;
 }
 
-/* The bytes of a page drawn by these steps on a fresh screen: what the caller must be sent. */
+/* The bytes of a page drawn by these steps, which begin by clearing the screen: what the caller must be sent. */
 inline std::string page_drawn(const std::function<void()>& steps)
 {
     harness_output();
-    clear_screen();
     steps();
     return harness_output();
 }
@@ -115,14 +114,6 @@ inline void lines(std::initializer_list<std::string> texts)
 {
     for (const std::string& text : texts)
         write_line(text);
-}
-
-/* A title as every screen of the ocean opens with it. */
-inline void titled(const std::string& title)
-{
-    print_centred(title);
-    print_separator();
-    write_line(" ");
 }
 
 /* The pause, answered with a space. */

@@ -331,7 +331,7 @@ TEST_F(Battles, WaterPixieEndsTheBattleFourWaysAndIsGone)
 static void battle_menu_drawn(const std::string& name, int32_t monster_hit_points, int16_t hit_points,
                               const std::string& instinct, bool pixie)
 {
-    titled("`!Battle Menu");
+    show_title("`!Battle Menu");
     lines({"`3You are face to face with `!" + name,
            name + " `3 has `!" + std::to_string(monster_hit_points) + " `3hitpoints",
            "`3You have `!" + std::to_string(hit_points) + " `3of `!20 `3hitpoints", " ",

@@ -241,7 +241,7 @@ TEST_F(Events, EachEventIsSentExactlyAndTakesOnlyItsOwnDraws)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0], page_drawn([&] {
-            titled("`!An UnderWater Event is Happening");
+            show_title("`!An UnderWater Event is Happening");
             for (const std::string& line : c.lines)
                 write_line(line);
             paused();
@@ -275,6 +275,7 @@ TEST_F(Events, SharkAttackIsSentExactly)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 2u);
         EXPECT_EQ(pages[0], page_drawn([] {
+            clear_screen();
             lines({"`!YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!", " "});
             show_choice('L', " `!L`3ook around and see what's bothering you.");
             show_choice('D', " `!D`3on't worry about it.");
@@ -282,6 +283,7 @@ TEST_F(Events, SharkAttackIsSentExactly)
             lines({"`3State your wish `!Coral : "});
         }));
         EXPECT_EQ(pages[1], page_drawn([&] {
+            clear_screen();
             for (const std::string& line : c.lines)
                 write_line(line);
             write_line(" ");
@@ -299,6 +301,7 @@ TEST_F(Events, SharkskinBagAndGreatDolphinAreSentExactly)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
+        clear_screen();
         lines({"`3You are just swimming along calmly when suddenly you see",
                "a sharkskin bag lying on the ocean floor.  You pick up the bag", "and open it.  You find `!120 `3pearls.",
                " "});
@@ -310,6 +313,7 @@ TEST_F(Events, SharkskinBagAndGreatDolphinAreSentExactly)
     pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
+        clear_screen();
         lines({"`3The Great Dolphin himself swims past.  He glances at you and",
                "smiles then he hits you once with his tail.", "You gain 1 permanent Hitpoint!", " "});
         paused();

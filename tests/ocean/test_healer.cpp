@@ -199,7 +199,7 @@ TEST_F(Healer, WildTimeMayHatchAChildOnceAVisit)
 /* The healer's menu as the caller must be sent it, down to its prompt. */
 static void healer_menu_drawn(const std::string& gold)
 {
-    titled("`!Healer's Menu");
+    show_title("`!Healer's Menu");
     show_choice('H', " `!H`3eal all");
     show_choice('S', " `!S`3ome healing");
     show_choice('Q', " `!Q`3uit");
@@ -218,7 +218,7 @@ TEST_F(Healer, MenuAndSomeHealingAreSentExactly)
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], page_drawn([] { healer_menu_drawn("12,345"); }));
     EXPECT_EQ(pages[1], page_drawn([] {
-        titled("`!Heal Some");
+        show_title("`!Heal Some");
         lines({"`3You are at `!10 `3of `!20 `3hitpoints", "`3Cost is `!5 `3per `!Level `3per `!Hitpoint",
                "`3You have `!12,345 `3pearls", "`3How many do you want healed?"});
         write_text("4");
@@ -242,7 +242,7 @@ TEST_F(Healer, HealingAllAndTheRefusalAreSentExactly)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 2u);
         EXPECT_EQ(pages[1], page_drawn([&] {
-            titled("`!Heal Completely");
+            show_title("`!Heal Completely");
             lines({c.answer});
             paused();
         })) << c.gold;
@@ -259,6 +259,7 @@ TEST_F(Healer, WildTimeIsSentExactlyAndTakesOneDraw)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[1], page_drawn([] {
+        clear_screen();
         lines({"`3You have pressed W for Wild Time"});
         paused();
         lines({"`3The healer suddenly moves in close to you and begins swimming",

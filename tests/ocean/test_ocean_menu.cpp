@@ -138,7 +138,7 @@ TEST_F(OceanMenu, ScreenIsSentExactlyAndSpentFightsLeaveTheMessageOnIt)
     ocean_menu();
     std::vector<std::string> pages = pages_seen();
     auto menu = [] {
-        titled("`!Ocean Menu");
+        show_title("`!Ocean Menu");
         show_choice('L', " `!L`3ook for a fight");
         show_choice('H', " `!H`3ealers");
         show_choice('Q', " `!Q`3uit");
@@ -165,6 +165,7 @@ TEST_F(OceanMenu, MissingRosterNoticeIsSentExactly)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
+        clear_screen();
         lines({"`%Notify sysop " + roster_path() + " is missing!", " "});
         paused();
     }));
