@@ -1,0 +1,97 @@
+/* The drop file from arbitrary bytes: each line read as the host wrote it
+   (a number that is no number is 0 and keeps its low bits, a long line is
+   cut, a line missing at the end is empty), no message, and the file written
+   back is fourteen CR LF lines that read back to the same file. */
+
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "tests/support/harness.h"
+
+constexpr int drop_lines = 14;
+constexpr size_t line_length = 255;
+
+static int drop_file = -1;   // the drop file, in memory
+
+/* The lines as a plain reading gives them: a line ends at LF, a CR before it goes, 255 characters are kept. */
+static void reference_lines(const std::string& bytes, std::string lines[drop_lines])
+{
+    size_t start = 0;
+    for (int i = 0; i < drop_lines && start < bytes.size(); i++) {
+        size_t end = bytes.find('\n', start);
+        std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines[i] = line.substr(0, line_length);
+        start = end == std::string::npos ? bytes.size() : end + 1;
+    }
+}
+
+/* A number line: the rule's value, 0 when it is none. */
+static int32_t number_of(const std::string& line)
+{
+    int32_t value;
+    reference_number(line, value);
+    return value;
+}
+
+/* The values read agree with the plain reading of the lines. */
+static void check_values(const std::string lines[drop_lines])
+{
+    const DropInfo& drop = drop_info;
+    if (drop.player_number != static_cast<uint16_t>(number_of(lines[0])) ||
+        drop.graphics != static_cast<uint8_t>(number_of(lines[1])) || drop.minutes_left != number_of(lines[4]) ||
+        drop.com_port != static_cast<uint8_t>(number_of(lines[8])) || drop.caller_baud != number_of(lines[9]) ||
+        drop.port_baud != number_of(lines[10]))
+        abort();
+    if (drop.handle != lines[5] || drop.first_name != lines[6] || drop.last_name != lines[7] ||
+        drop.host_status != lines[12])
+        abort();
+    if (drop.rip != (lines[2] == "RIP YES") || drop.has_fairy != (lines[3] == "FAIRY YES") ||
+        drop.use_fossil != (lines[11] == "FOSSIL") || drop.clean_mode != (lines[13] == "CLEAN MODE ON"))
+        abort();
+}
+
+/* The file written back: fourteen lines, each ended by CR LF and no longer than a line may be. */
+static void check_written(const std::string& bytes)
+{
+    size_t start = 0;
+    for (int i = 0; i < drop_lines; i++) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos || end == start || bytes[end - 1] != '\r' || end - 1 - start > line_length)
+            abort();
+        start = end + 1;
+    }
+    if (start != bytes.size())
+        abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (drop_file < 0)
+        drop_file = memory_file();
+    fill_memory_file(drop_file, data, size);
+    harness_reset();
+    door_state.drop_file_path = memory_file_path(drop_file);
+    drop_info = DropInfo{};
+    std::string lines[drop_lines];
+    reference_lines(std::string(reinterpret_cast<const char*>(data), size), lines);
+    read_drop_file();
+    check_values(lines);
+
+    std::string first[drop_lines];
+    format_drop_lines(first);
+    if (!write_drop_file())
+        abort();
+    check_written(memory_file_bytes(drop_file));
+    drop_info = DropInfo{};
+    read_drop_file();
+    std::string again[drop_lines];
+    format_drop_lines(again);
+    for (int i = 0; i < drop_lines; i++) {
+        if (again[i] != first[i])
+            abort();
+    }
+    return 0;
+}
