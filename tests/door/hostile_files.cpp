@@ -1,0 +1,155 @@
+// Hostile host files at the door: a drop file of binary bytes and endless
+// lines, and a player file too short to hold the caller's record.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "tests/door/door_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+/* The lines of a text file as written back: each must end in CR LF. */
+std::vector<std::string> written_lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+/* Read the world's drop file as the visit would; the test fails if the visit was ended. */
+void read_hostile_drop_file(const DoorWorld& world, const std::string& bytes)
+{
+    write_file(world.host + "INFO.1", bytes);
+    drop_info = DropInfo{};
+    EXPECT_NO_THROW(read_drop_file());
+}
+
+TEST(HostileDropFile, BinaryBytesAndTenThousandCharacterLinesReadByTheRules)
+{
+    DoorWorld world = door_world();
+    std::string handle = std::string(10000, 'S').replace(0, 10, "`%Sea\x01\x00\xFF\x1b["s);
+    std::string status(10000, '\xFE');
+    const std::string lines[] = {
+        "\x01\x02\x00\xFF" "7"s,                // 1 no number
+        std::string(10000, '3'),                // 2 digits beyond 32 bits
+        "RIP YES" + std::string(9993, 'x'),     // 3 the exact words only
+        "FAIRY YES",                            // 4
+        "$3C",                                  // 5 hexadecimal 60
+        handle,                                 // 6
+        "\x1b[2J\x07\x00Zed"s,                  // 7
+        "",                                     // 8
+        "257",                                  // 9 the low bits of a number too big
+        "38400 ",                               // 10 a blank after the digits
+        "70000",                                // 11
+        "FOSSIL" + std::string(9994, '\0'),     // 12
+        status,                                 // 13
+    };
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    bytes += "CLEAN MODE ON\n";   // 14, ended by LF alone
+    read_hostile_drop_file(world, bytes);
+
+    const DropInfo& drop = drop_info;
+    EXPECT_EQ(drop.player_number, 0);
+    EXPECT_EQ(drop.graphics, 0);
+    EXPECT_FALSE(drop.rip);
+    EXPECT_TRUE(drop.has_fairy);
+    EXPECT_EQ(drop.minutes_left, 60);
+    EXPECT_EQ(drop.handle, handle.substr(0, 255));
+    EXPECT_EQ(drop.first_name, "\x1b[2J\x07\x00Zed"s);
+    EXPECT_EQ(drop.last_name, "");
+    EXPECT_EQ(drop.com_port, 1);
+    EXPECT_EQ(drop.caller_baud, 0);
+    EXPECT_EQ(drop.port_baud, 70000);
+    EXPECT_FALSE(drop.use_fossil);
+    EXPECT_EQ(drop.host_status, status.substr(0, 255));
+    EXPECT_TRUE(drop.clean_mode);
+    EXPECT_FALSE(console_shows("NOT")) << "a drop file that reads is no failure";
+    EXPECT_EQ(harness_output(), "");
+
+    ASSERT_TRUE(write_drop_file());
+    std::vector<std::string> back = written_lines(read_file(world.host + "INFO.1"));
+    ASSERT_EQ(back.size(), 14u);
+    EXPECT_EQ(back[0], "0");
+    EXPECT_EQ(back[1], "3");
+    EXPECT_EQ(back[5], handle.substr(0, 255));
+    EXPECT_EQ(back[11], "INTERNAL");
+    EXPECT_EQ(back[12], status.substr(0, 255));
+}
+
+TEST(HostileDropFile, NoiseWithoutALineEndIsOneCutLineAndThirteenEmptyOnes)
+{
+    DoorWorld world = door_world();
+    std::string noise;
+    uint32_t state = 12345;
+    while (noise.size() < 65536) {
+        state = state * 1103515245u + 12345u;
+        char c = static_cast<char>(state >> 24);
+        noise += c == '\n' ? '\r' : c;
+    }
+    read_hostile_drop_file(world, noise);
+    EXPECT_EQ(drop_info.player_number, 0);
+    EXPECT_EQ(drop_info.handle, "");
+    EXPECT_EQ(drop_info.com_port, 0);
+    EXPECT_EQ(drop_info.host_status, "");
+
+    ASSERT_TRUE(write_drop_file());
+    std::vector<std::string> back = written_lines(read_file(world.host + "INFO.1"));
+    EXPECT_EQ(back, (std::vector<std::string>{"0", "3", "RIP NO", "FAIRY NO", "0", "", "", "", "0", "0", "0",
+                                              "INTERNAL", "", "CLEAN MODE OFF"}));
+}
+
+struct ShortPlayerFile {
+    const char* what;
+    size_t size;
+    uint16_t player_number;
+};
+
+class HostilePlayerFile : public ::testing::TestWithParam<ShortPlayerFile> {};
+
+TEST_P(HostilePlayerFile, EndsTheVisitNamingTheFileAndLeavesItAlone)
+{
+    DoorWorld world = door_world();
+    std::string bytes = (record_bytes(0) + record_bytes(1)).substr(0, GetParam().size);
+    write_file(world.host + "PLAYER.DAT", bytes);
+    drop_info.player_number = GetParam().player_number;
+    try {
+        load_player_record();
+        FAIL() << "a record the file does not hold was loaded";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 1);
+    }
+    EXPECT_FALSE(door_state.record_loaded);
+    EXPECT_TRUE(console_shows("Runtime error"));
+    EXPECT_TRUE(console_shows("read " + world.host + "PLAYER.DAT"));
+    EXPECT_EQ(read_file(world.host + "PLAYER.DAT"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostilePlayerFile,
+                         ::testing::Values(ShortPlayerFile{"empty", 0, 0}, ShortPlayerFile{"one byte", 1, 0},
+                                           ShortPlayerFile{"a record less one byte", 235, 0},
+                                           ShortPlayerFile{"the second record cut short", 300, 1}),
+                         [](const ::testing::TestParamInfo<ShortPlayerFile>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
