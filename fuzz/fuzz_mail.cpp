@@ -117,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
     }
     check_cursor();
+    if (file_exists(module_dir + "0.new"))
+        abort();   // a letter's draft never outlives its posting
     for (const std::string& name : letters_left()) {
         check_written_letter(name);
         unlink((module_dir + name).c_str());
