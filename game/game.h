@@ -24,6 +24,7 @@ extern GameState game_state;   // the one visit's values; never stored
 
 // state.cpp
 void update_speed();
+int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
 int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping
 int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
 

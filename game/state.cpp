@@ -14,6 +14,16 @@ void update_speed()
     game_state.speed = static_cast<int16_t>(half_defense + half_strength);
 }
 
+/* A 16-bit field that would leave its range stays at the limit instead of wrapping. */
+int16_t hold_int16(int32_t value)
+{
+    if (value > INT16_MAX)
+        return INT16_MAX;
+    if (value < INT16_MIN)
+        return INT16_MIN;
+    return static_cast<int16_t>(value);
+}
+
 /* A sum or price beyond the 32-bit range stays at the limit instead of wrapping. */
 int32_t hold_int32(int64_t value)
 {

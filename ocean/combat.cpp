@@ -23,16 +23,6 @@ struct Battle {
     bool done = false;
 };
 
-/* A 16-bit field that would leave its range stays at the limit instead of wrapping. */
-int16_t hold_int16(int32_t value)
-{
-    if (value > INT16_MAX)
-        return INT16_MAX;
-    if (value < INT16_MIN)
-        return INT16_MIN;
-    return static_cast<int16_t>(value);
-}
-
 /* A tenth rounded to the nearest whole number, a half rounding up, negative values included. */
 int64_t tenth_rounded(int64_t value)
 {

@@ -18,7 +18,6 @@ void close_monster_copy();                            // closed and deleted; not
 void ocean_menu();
 
 // combat.cpp
-int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
 int64_t tenth_rounded(int64_t value);                 // value / 10 to the nearest, a half rounding up
 const char* instinct_message(int16_t attack_power, int32_t monster_strength);
 void battle();                                        // against a monster of the open working copy
