@@ -46,10 +46,11 @@ static void read_or_fail(long index)
         term_file_error(errno, "read", monster_file_name);
 }
 
-static void press_any_key()
+/* The closing pause of the editor's screens; false once the input has ended and no key will come. */
+static bool press_any_key()
 {
     term_write_line("Press any key to continue");
-    term_read_key();
+    return term_read_key() != -1;
 }
 
 /* The whole number that starts a typed line; false when the first word is not one (or leaves 32 bits). */
@@ -199,8 +200,7 @@ void list_monsters()
         term_clear();
         term_write_line("Record # is " + std::to_string(number));
         show_monster();
-        term_write_line("Press any key to continue");
-        if (term_read_key() == -1)
+        if (!press_any_key())
             return;
     }
 }
