@@ -16,6 +16,7 @@ MonsterRecord editor_monster;    // the record in memory, kept between operation
 
 static const char monster_file_name[] = "Monster.dat";
 
+/* A first run starts the roster empty; any other failure to open it is the run-time error. */
 void open_monster_file()
 {
     monster_file = open_dos_file(monster_file_name, "r+b");
@@ -25,6 +26,7 @@ void open_monster_file()
         term_file_error(errno, "open", monster_file_name);
 }
 
+/* A write still buffered can fail here, so the close is tested too. */
 void close_monster_file()
 {
     if (!close_dos_file(monster_file))
@@ -32,6 +34,7 @@ void close_monster_file()
     monster_file = nullptr;
 }
 
+/* Whole records only: a trailing piece shorter than a record is not counted. */
 static long count_or_fail()
 {
     long count = monster_count(monster_file);
@@ -40,6 +43,7 @@ static long count_or_fail()
     return count;
 }
 
+/* Every operation fills the record in memory completely before it shows it. */
 static void read_or_fail(long index)
 {
     if (!read_monster(monster_file, index, editor_monster))
@@ -119,6 +123,7 @@ static void save_on_yes(long index)
     press_any_key();
 }
 
+/* Each pass of the menu wipes whatever the last operation left on screen. */
 static void show_editor_menu()
 {
     term_clear();
@@ -129,6 +134,7 @@ static void show_editor_menu()
     term_write_line("Q.  Quit");
 }
 
+/* Until Q, or until the input ends; a key that is no choice shows the menu again. */
 void editor_menu()
 {
     for (;;) {
@@ -145,6 +151,7 @@ void editor_menu()
     }
 }
 
+/* Numbers in plain digits, as the sysop types them. */
 void show_monster()
 {
     const MonsterRecord& monster = editor_monster;
@@ -157,6 +164,7 @@ void show_monster()
     term_write_line("Death statement : " + monster.death_statement);
 }
 
+/* The new record's place is the end of the file, fixed before the questions. */
 void add_monster()
 {
     long index = count_or_fail();
@@ -168,6 +176,7 @@ void add_monster()
     save_on_yes(index);
 }
 
+/* Records are numbered from 1 on screen; a number that names no record goes back to the menu. */
 void edit_monster()
 {
     long count = count_or_fail();
@@ -192,6 +201,7 @@ void edit_monster()
     save_on_yes(number - 1);
 }
 
+/* A screen per record; the end of the input ends the list. */
 void list_monsters()
 {
     long count = count_or_fail();

@@ -22,6 +22,7 @@ static std::string entry_line()
     return module_dir + "oqua * " + host_dir;
 }
 
+/* Each file operation is tested: a failure ends the program, and the steps already done stay done. */
 static FILE* open_or_fail(const std::string& path, const char* mode, const char* action)
 {
     FILE* file = open_dos_file(path, mode);
@@ -30,18 +31,21 @@ static FILE* open_or_fail(const std::string& path, const char* mode, const char*
     return file;
 }
 
+/* A write still buffered can fail at the close. */
 static void close_or_fail(FILE* file, const std::string& path)
 {
     if (!close_dos_file(file))
         term_file_error(errno, "close", path);
 }
 
+/* One CR LF line, or the run-time error. */
 static void write_line_or_fail(FILE* file, const std::string& line, const std::string& path)
 {
     if (!write_text_line(file, line))
         term_file_error(errno, "write", path);
 }
 
+/* A file that cannot be deleted ends the program like any other failed step. */
 static void delete_or_fail(const std::string& path)
 {
     if (!remove_dos_file(path))
@@ -128,6 +132,7 @@ static void show_setup_menu()
     term_write_line("<Q> Quit");
 }
 
+/* Until Q, or until the input ends; a key that is no choice shows the menu again. */
 void setup_menu()
 {
     for (;;) {
@@ -146,6 +151,7 @@ void setup_menu()
     }
 }
 
+/* Only in memory: install and the LORD35 question use what is typed here. */
 void configure_directories()
 {
     term_clear();
@@ -160,6 +166,7 @@ void configure_directories()
     while (key != 13 && key != -1);
 }
 
+/* The list is not searched first: installing twice lists the module twice. */
 void install()
 {
     rewrite_module_list("Oqua.tmp", false, true);
@@ -169,6 +176,7 @@ void install()
     press_a_key();
 }
 
+/* The directories come from the OQUA.cfg left here by install, so the entry it wrote is found again. */
 void uninstall()
 {
     read_config("OQUA.cfg");
@@ -189,6 +197,7 @@ void uninstall()
     press_a_key();
 }
 
+/* The game looks for LORD35.YES at start-up: the shell renter opens only with LORD 3.5 or later. */
 void choose_host_version()
 {
     int key;
