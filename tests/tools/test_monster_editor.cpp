@@ -43,14 +43,6 @@ static std::string text_at(const std::string& file, long record, int offset)
     return file.substr(start + 1, static_cast<uint8_t>(file[start]));
 }
 
-static size_t count_of(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        count++;
-    return count;
-}
-
 TEST_F(MonsterEditor, PearlsExperienceAndHitPointsFollowTheTypedStrength)
 {
     struct Case {

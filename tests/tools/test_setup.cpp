@@ -41,14 +41,6 @@ static std::string run_setup(const std::string& keys)
     return tool_screen();
 }
 
-static size_t count_of(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        count++;
-    return count;
-}
-
 TEST_F(Setup, TheMenuIsGreenAndTakesLowerCase)
 {
     std::string screen = run_setup("xq");
