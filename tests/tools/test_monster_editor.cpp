@@ -215,7 +215,10 @@ TEST_F(MonsterEditor, TheListShowsEveryRecordInOrder)
 {
     write_file(dir + "Monster.dat", crab + eel + "a piece shorter than a record");
     std::string screen = run_editor("3xxq");
-    size_t first = screen.find("\x1b[2J\x1b[HRecord # is 1\r\nMonster name : Angry Crab\r\nMonster strength : 10\r\n");
+    size_t first = screen.find("\x1b[2J\x1b[HRecord # is 1\r\nMonster name : Angry Crab\r\nMonster strength : 10\r\n"
+                               "Pearls Monster has : 200\r\nWeapon Monster has : claws\r\nExp for kill : 20\r\n"
+                               "Hitpoints of Monster : 5\r\nDeath statement : It scuttles off to die.\r\n"
+                               "Press any key to continue\r\n\x1b[2J");
     size_t second = screen.find("\x1b[2J\x1b[HRecord # is 2\r\nMonster name : Moray Eel\r\n");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
