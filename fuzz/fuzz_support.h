@@ -27,12 +27,10 @@ inline bool reference_number(const std::string& text, int32_t& value)
         base = 16;
         i++;
     }
-    const char* first = text.data() + i;
+    // An unsigned reading takes no second sign; an empty rest or any other character is no number.
     const char* last = text.data() + text.size();
-    if (first == last || *first == '+' || *first == '-')
-        return false;
     uint64_t magnitude = 0;
-    std::from_chars_result got = std::from_chars(first, last, magnitude, base);
+    std::from_chars_result got = std::from_chars(text.data() + i, last, magnitude, base);
     if (got.ec != std::errc() || got.ptr != last)
         return false;
     uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
