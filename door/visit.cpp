@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -363,7 +364,8 @@ static void apply_drop_file()
 {
     DoorState& door = door_state;
     DropInfo& drop = drop_info;
-    int32_t minutes = drop.minutes_left > most_minutes ? most_minutes : drop.minutes_left;
+    // Below a day's worth of minutes the visit has long run out; held there, the seconds cannot wrap into a day.
+    int32_t minutes = std::clamp(drop.minutes_left, -most_minutes, most_minutes);
     timer_start(door.time_limit_timer, minutes * 60);
     timer_start(door.minutes_timer, minutes * 60);
     door.ansi_colour = drop.graphics != 1;

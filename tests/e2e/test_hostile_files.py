@@ -77,3 +77,13 @@ def test_a_megabyte_of_noise_in_the_registry_is_carried_and_the_visit_added(door
     assert door.wait_exit() == 0
     expected = b"".join(line[:255] + b"\r\n" for line in lines) + b"0\r\n"
     assert (world.module / "OQUA.log").read_bytes() == expected
+
+
+@pytest.mark.parametrize("minutes", [-1, -35791395, -2147483648])
+def test_minutes_left_far_below_zero_end_the_visit_at_once(door_run, world, minutes):
+    world.drop(minutes=minutes)
+    door = door_run(world)
+    assert door.wait_exit() == 0
+    assert "(*** Time limit exceeded ***)" in door.stderr()
+    assert b"You take a leisurely walk" not in door.output()
+    assert world.drop_file()[4] == "0"
