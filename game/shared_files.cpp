@@ -26,6 +26,8 @@ constexpr size_t news_line_length = 255;  // characters of a news line that are 
 
 static FILE* player_copy = nullptr;       // the visit's working copy of the host's player file
 static std::string player_copy_path;      // its name, for the delete at the end
+static long player_copy_records = 0;      // whole records in it; the copy never changes, so counted once
+static long player_copy_next = -1;        // the record the copy's stream stands at; -1 when not known
 
 /* The per-player suffix or stem of every temporary file, and the registry's line. */
 std::string player_number_text()
@@ -205,6 +207,17 @@ void replace_with_line(const std::string& shared, const std::string& rebuilt, co
     rename_file_checked(rebuilt, shared);
 }
 
+/* Whole records in the working copy just opened. */
+static long count_player_copy()
+{
+    if (fseek(player_copy, 0, SEEK_END) != 0)
+        fatal_file_error(errno, "seek", player_copy_path);
+    long size = ftell(player_copy);
+    if (size < 0)
+        fatal_file_error(errno, "seek", player_copy_path);
+    return size / player_record_size;
+}
+
 /* The working copy lets the post office read every player as the file stood when the visit began. */
 void open_player_copy()
 {
@@ -219,6 +232,8 @@ void open_player_copy()
     }
     player_copy = open_file_checked(copy, "rb");
     player_copy_path = copy;
+    player_copy_records = count_player_copy();
+    player_copy_next = -1;
 }
 
 /* Runs on every end of the visit; the copy is forgotten before its delete so an error there cannot come back here. */
@@ -236,26 +251,22 @@ void close_player_copy()
 /* Whole records only; the post office lists this many players. */
 long player_copy_count()
 {
-    if (!player_copy)
-        return 0;
-    if (fseek(player_copy, 0, SEEK_END) != 0)
-        fatal_file_error(errno, "seek", player_copy_path);
-    long size = ftell(player_copy);
-    if (size < 0)
-        fatal_file_error(errno, "seek", player_copy_path);
-    return size / player_record_size;
+    return player_copy ? player_copy_records : 0;
 }
 
-/* A trailing piece shorter than a record is no record. */
+/* A trailing piece shorter than a record is no record. Records read in order need no seek,
+ * so a list of the whole board reads the copy block by block. */
 bool read_player_copy(long number, PlayerRecord& record)
 {
-    if (!player_copy || number < 0 || number >= player_copy_count())
+    if (!player_copy || number < 0 || number >= player_copy_records)
         return false;
     uint8_t bytes[player_record_size];
-    if (fseek(player_copy, number * player_record_size, SEEK_SET) != 0)
+    if (number != player_copy_next && fseek(player_copy, number * player_record_size, SEEK_SET) != 0)
         fatal_file_error(errno, "seek", player_copy_path);
+    player_copy_next = -1;
     if (fread(bytes, 1, sizeof bytes, player_copy) != sizeof bytes)
         fatal_file_error(ferror(player_copy) ? errno : EIO, "read", player_copy_path);
+    player_copy_next = number + 1;
     decode_player_record(bytes, record);
     return true;
 }
