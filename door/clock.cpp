@@ -4,6 +4,9 @@
  * by the monotonic clock from there, so that setting the system clock or the
  * end of daylight saving time during a visit neither ends nor stretches it.
  * Ticks run at 1,573,040 a day (18.2 a second) and wrap to 0 at midnight.
+ * Every character sent reads the day clock, so it is read from the coarse
+ * monotonic clock (a few milliseconds fine, a tick is 55) and the tick count
+ * is worked out again only when that reading has moved.
  * Tests use a fake clock that moves only by sleeps and advances.
  */
 
@@ -22,6 +25,8 @@ struct DayClock {
     int64_t fake_ms_of_day = 0;   // the fake clock, in milliseconds since midnight, not wrapped
     bool held = false;            // one character's pass reads the clock once
     int32_t held_ticks = 0;
+    int64_t last_coarse_ms = -1;  // the coarse reading the tick count below was worked out from
+    int32_t last_ticks = 0;
 };
 
 static DayClock day_clock;
@@ -31,6 +36,14 @@ int64_t monotonic_ms()
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+/* Milliseconds of the coarse monotonic clock, which the day clock follows. */
+static int64_t coarse_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
@@ -44,18 +57,14 @@ static void start_day_clock()
     localtime_r(&seconds, &local);
     day_clock.base_ms_of_day =
         ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * int64_t{1000} + now.tv_nsec / 1000000;
-    day_clock.base_monotonic_ms = monotonic_ms();
+    day_clock.base_monotonic_ms = coarse_ms();
     day_clock.started = true;
 }
 
-/* Milliseconds since local midnight, wrapped at a day. */
-static int64_t ms_of_day()
+/* Ticks of a time of day in milliseconds, wrapped at a day. */
+static int32_t ticks_of_ms(int64_t ms)
 {
-    if (day_clock.fake)
-        return day_clock.fake_ms_of_day % ms_per_day;
-    if (!day_clock.started)
-        start_day_clock();
-    return (day_clock.base_ms_of_day + monotonic_ms() - day_clock.base_monotonic_ms) % ms_per_day;
+    return static_cast<int32_t>(ms % ms_per_day * ticks_per_day / ms_per_day);
 }
 
 /* The day tick count: 0 at local midnight, 18.2 a second. */
@@ -63,7 +72,16 @@ int32_t day_ticks()
 {
     if (day_clock.held)
         return day_clock.held_ticks;
-    return static_cast<int32_t>(ms_of_day() * ticks_per_day / ms_per_day);
+    if (day_clock.fake)
+        return ticks_of_ms(day_clock.fake_ms_of_day);
+    if (!day_clock.started)
+        start_day_clock();
+    int64_t now = coarse_ms();
+    if (now != day_clock.last_coarse_ms) {
+        day_clock.last_coarse_ms = now;
+        day_clock.last_ticks = ticks_of_ms(day_clock.base_ms_of_day + now - day_clock.base_monotonic_ms);
+    }
+    return day_clock.last_ticks;
 }
 
 /* Read the clock once and answer every later reading with it, until clock_release. */
@@ -78,6 +96,12 @@ void clock_hold()
 void clock_release()
 {
     day_clock.held = false;
+}
+
+/* True while one reading answers every reading. */
+bool clock_is_held()
+{
+    return day_clock.held;
 }
 
 /* A pause: what is buffered for the caller is sent first, then the rest of the time is waited. */

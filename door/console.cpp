@@ -518,6 +518,12 @@ bool console_key_waiting()
     return !terminal.keys.empty();
 }
 
+/* True while bytes read from the terminal wait to become a key: the rest of a sequence, or the lone ESC's 50 ms. */
+bool console_sequence_pending()
+{
+    return !terminal.pending.empty();
+}
+
 /* The next key in the DOS keyboard's convention; 0 also when no key is waiting. */
 uint8_t console_get_key()
 {

@@ -94,7 +94,7 @@ void add_exit_hook(void (*action)());                  // run last-added first w
 void door_shutdown();                                  // the normal end of the door layer
 [[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
 [[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);
-void release_time_slice();                             // block up to 100 ms until input may be waiting
+void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
 void show_start_banner();
 void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
 void clear_exit_hooks();                               // tests: forget every hook and the console's choice
@@ -121,6 +121,7 @@ int32_t ticks_to_seconds(int32_t ticks);
 void timer_start(CountdownTimer& timer, int32_t seconds);
 bool timer_expired(const CountdownTimer& timer);
 int32_t timer_seconds_left(const CountdownTimer& timer);
+int32_t timer_ticks_left(const CountdownTimer& timer);  // never negative
 int poll_caller();                                     // a character from the caller, or -1
 uint8_t read_local_key();                              // a console key; 0 for extended keys
 uint8_t wait_key();
@@ -185,6 +186,7 @@ int console_fd();                                      // the terminal to poll f
 void console_draw();                                   // bring the terminal up to the screen in memory
 void console_read_input();                             // take what the terminal sent; decode keys
 bool console_key_waiting();
+bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
 uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
 void console_push_key(uint8_t key);                    // for tests: a key as if typed (0 + scan code for F-keys)
 void console_beep();                                   // BEL: the terminal's bell
@@ -234,6 +236,7 @@ bool clock_is_fake();
 int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
 void clock_hold();                                     // one reading answers every later one until clock_release
 void clock_release();
+bool clock_is_held();
 
 // signals.cpp
 void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored

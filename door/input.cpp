@@ -50,11 +50,17 @@ bool timer_expired(const CountdownTimer& timer)
     return ticks_since_start_day(timer) > timer.end_tick;
 }
 
+/* Ticks left on the timer, never negative; the timer expires one tick after none is left. */
+int32_t timer_ticks_left(const CountdownTimer& timer)
+{
+    int32_t ticks = timer.end_tick - ticks_since_start_day(timer);
+    return ticks < 0 ? 0 : ticks;
+}
+
 /* Whole seconds left on the timer, never negative. */
 int32_t timer_seconds_left(const CountdownTimer& timer)
 {
-    int32_t ticks = timer.end_tick - ticks_since_start_day(timer);
-    return ticks < 0 ? 0 : ticks_to_seconds(ticks);
+    return ticks_to_seconds(timer_ticks_left(timer));
 }
 
 /* A character from the caller, or -1; every call tests the limits of a remote visit. */
@@ -129,6 +135,7 @@ uint8_t wait_key()
         act_on_signals();
         status_upkeep();
         status_clock();
+        clock_release();
     }
 }
 

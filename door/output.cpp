@@ -35,6 +35,7 @@ static bool sequence_only = false;    // the bytes being sent are the door's own
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
+        clock_release();   // the wait takes time: the limits below and every later character read the clock anew
         line_flush(100);
         act_on_signals();
         if (!line_carrier())
@@ -55,7 +56,9 @@ static void put_to_line(uint8_t c)
 void send_char(uint8_t c)
 {
     DoorState& door = door_state;
-    clock_hold();
+    bool own_reading = !clock_is_held();
+    if (own_reading)
+        clock_hold();
     status_clock();
     act_on_signals();
     if (!door.local_mode && timer_expired(door.inactivity_timer))
@@ -65,7 +68,8 @@ void send_char(uint8_t c)
     if (!door.local_mode && !line_carrier())
         forced_exit(ExitReason::carrier_lost);
     status_upkeep();
-    clock_release();
+    if (own_reading)
+        clock_release();
     if (!door.local_mode)
         put_to_line(c);
     if (sequence_only)
@@ -114,11 +118,13 @@ static int code_column(const std::string& digits)
     return column;
 }
 
-/* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */
+/* Send a text, turning its colour codes into colours and cursor moves; the line is not ended.
+ * A text goes out in microseconds, so one reading of the day clock serves all its characters. */
 void write_text(const std::string& text)
 {
     size_t n = text.size();
     size_t i = 0;
+    clock_hold();
     while (i < n) {
         if (text[i] != '`' || i + 1 == n) {
             send_char(static_cast<uint8_t>(text[i]));
@@ -144,6 +150,7 @@ void write_text(const std::string& text)
             i++;
         }
     }
+    clock_release();
 }
 
 /* A text and its line end, joined into one text of at most 255 characters, then the page count. */

@@ -28,11 +28,19 @@ static void blank_cells(int row, int left, int right, uint8_t attribute)
     screen.changed = true;
 }
 
-/* Move the window's rows up by one; the freed bottom row is blank in the current attribute. */
+/* Move the window's rows up by one; the freed bottom row is blank in the current attribute.
+ * A window as wide as the screen is one block of rows and moves in one piece. */
 static void scroll_window_up()
 {
     ConsoleScreen& screen = console_screen;
     int width = screen.window_right - screen.window_left + 1;
+    if (width == screen_columns) {
+        size_t bytes = static_cast<size_t>(screen.window_bottom - screen.window_top) * screen_columns;
+        std::memmove(screen.chars[screen.window_top - 1], screen.chars[screen.window_top], bytes);
+        std::memmove(screen.attrs[screen.window_top - 1], screen.attrs[screen.window_top], bytes);
+        blank_cells(screen.window_bottom, screen.window_left, screen.window_right, screen.attribute);
+        return;
+    }
     for (int y = screen.window_top; y < screen.window_bottom; y++) {
         std::memcpy(&screen.chars[y - 1][screen.window_left - 1], &screen.chars[y][screen.window_left - 1], width);
         std::memcpy(&screen.attrs[y - 1][screen.window_left - 1], &screen.attrs[y][screen.window_left - 1], width);

@@ -24,15 +24,30 @@ constexpr uint8_t key_enter = 13;
 constexpr uint8_t key_escape = 27;
 constexpr int chat_wrap_column = 75;
 
-/* Text padded on the left to width with fill. */
-static std::string padded(const std::string& text, size_t width, char fill)
+/* The clock's text: minutes padded with blanks to 6, ":", seconds padded with "0" to 2; its length. */
+static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
 {
-    return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + minutes % 10);
+        minutes /= 10;
+    } while (minutes > 0);
+    size_t length = 0;
+    for (size_t pad = count; pad < 6; pad++)
+        text[length++] = ' ';
+    while (count > 0)
+        text[length++] = digits[--count];
+    text[length++] = ':';
+    text[length++] = static_cast<char>('0' + seconds / 10);
+    text[length++] = static_cast<char>('0' + seconds % 10);
+    return length;
 }
 
 static int32_t shown_seconds = -1;           // the seconds left that clock_text shows
 
-/* Refresh the time-left clock in row 25; after a change the next ten calls are skipped. */
+/* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
+ * It runs for every character sent, so a new text is made without allocating. */
 void status_clock()
 {
     DoorState& door = door_state;
@@ -46,12 +61,13 @@ void status_clock()
         return;   // the same text as shown: the key wait asks many times a second
     shown_seconds = seconds;
     int32_t minutes = seconds > 60 ? seconds / 60 : 0;
-    std::string text = padded(std::to_string(minutes), 6, ' ') + ":" + padded(std::to_string(rest), 2, '0');
-    if (text == door.clock_text)
+    char text[16];
+    size_t length = format_clock(text, minutes, rest);
+    if (door.clock_text.size() == length && door.clock_text.compare(0, length, text, length) == 0)
         return;
-    screen_write_at(clock_column, status_row, text, clock_attribute);
+    door.clock_text.assign(text, length);
+    screen_write_at(clock_column, status_row, door.clock_text, clock_attribute);
     door.clock_delay = 10;
-    door.clock_text = text;
 }
 
 /* The caller line: names, program, node and speed. */
