@@ -1,0 +1,324 @@
+/* Worlds, the real program over pseudo-terminals, and in-process visits for
+ * the benchmarks. Everything here waits with a timeout; nothing is left
+ * running when a benchmark ends. */
+
+#include "bench/bench_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "game/game.h"
+#include "ocean/monster_file.h"
+#include "platform/bytes.h"
+#include "platform/platform.h"
+
+/* A benchmark that cannot go on says why and stops the whole run. */
+[[noreturn]] static void give_up(const std::string& why)
+{
+    std::fprintf(stderr, "oqua_bench: %s\n", why.c_str());
+    std::exit(2);
+}
+
+std::string bench_temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        give_up("mkdtemp failed");
+    return pattern + "/";
+}
+
+/* A text file with CR LF line ends. */
+static void write_lines(const std::string& path, const std::string* lines, size_t count)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (size_t i = 0; i < count; i++)
+        out << lines[i] << "\r\n";
+    if (!out)
+        give_up("cannot write " + path);
+}
+
+/* Player k is "Diver k"; every tenth is on line in the host game. */
+void write_player_file(const std::string& host_dir, int players)
+{
+    std::string bytes;
+    for (int k = 0; k < players; k++) {
+        PlayerRecord record;
+        put_short_string(record.image, "Diver " + std::to_string(k), 71);
+        decode_player_record(record.image, record);
+        record.hit_points = record.max_hit_points = 40;
+        record.strength = 20;
+        record.defense = 10;
+        record.level = 3;
+        record.gold = 1000 + k;
+        record.bank_gold = 5000;
+        record.experience = 2000;
+        record.sex = k % 2 ? 5 : 0;
+        record.online = k % 10 == 1;
+        record.exit_clear_flag = 1;
+        uint8_t image[player_record_size];
+        encode_player_record(record, image);
+        bytes.append(reinterpret_cast<const char*>(image), sizeof image);
+    }
+    std::ofstream out(host_dir + "PLAYER.DAT", std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        give_up("cannot write the player file");
+}
+
+/* The drop file of record 0 on node 1. */
+static void write_drop_file(const std::string& host_dir, VisitMode mode)
+{
+    const std::string lines[14] = {
+        "0", "3", "RIP NO", "FAIRY NO", "60", "Diver 0", "Diver", "0",
+        mode == VisitMode::local ? "0" : "1", "38400", "38400",
+        mode == VisitMode::internal ? "INTERNAL" : "FOSSIL", "NORMAL", "CLEAN MODE OFF",
+    };
+    write_lines(host_dir + "INFO.1", lines, 14);
+}
+
+void write_registry(const std::string& module_dir, int lines)
+{
+    int year, month, day;
+    local_date(year, month, day);
+    std::string date = date_text(year, month, day);
+    write_lines(module_dir + "OQUADate.fil", &date, 1);
+    std::string* numbers = new std::string[static_cast<size_t>(lines)];
+    for (int i = 0; i < lines; i++)
+        numbers[i] = std::to_string(1000 + i);
+    write_lines(module_dir + "OQUA.log", numbers, static_cast<size_t>(lines));
+    delete[] numbers;
+}
+
+void write_roster(const std::string& module_dir, int monsters)
+{
+    FILE* f = open_dos_file(module_dir + "Monster.dat", "w+b");
+    if (!f)
+        give_up("cannot write the roster");
+    for (long i = 0; i < monsters; i++) {
+        MonsterRecord monster;
+        monster.name = "Sea Beast " + std::to_string(i);
+        monster.strength = static_cast<int32_t>(10 + i % 200);
+        monster.weapon = "sharp teeth";
+        monster.death_statement = "It sinks into the deep.";
+        derive_monster_values(monster);
+        write_monster(f, i, monster);
+    }
+    std::fclose(f);
+}
+
+BenchWorld make_bench_world(VisitMode mode, int players)
+{
+    std::string dir = bench_temp_dir();
+    BenchWorld world{dir + "host/", dir + "module/"};
+    WorldOptions options;
+    options.local = mode == VisitMode::local;
+    options.program_path = OQUA_PROGRAM;
+    if (mkdir(world.host_dir.c_str(), 0777) != 0 || mkdir(world.module_dir.c_str(), 0777) != 0 ||
+        !make_world(world.host_dir, world.module_dir, options))
+        give_up("cannot make a world in " + dir);
+    write_player_file(world.host_dir, players);
+    write_drop_file(world.host_dir, mode);
+    return world;
+}
+
+/* A pseudo-terminal pair of 80x25; the slave's name in slave_path. */
+static void open_terminal(int& master, int& slave, std::string& slave_path)
+{
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, &size) != 0)
+        give_up("openpty failed");
+    slave_path = name;
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+}
+
+/* In the child: the terminal as standard input and output, the program in its module directory. */
+[[noreturn]] static void exec_door(const BenchWorld& world, int stdio_slave)
+{
+    setsid();
+    dup2(stdio_slave, 0);
+    dup2(stdio_slave, 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    std::string program = world.module_dir + "oqua";
+    execl(program.c_str(), program.c_str(), "1", world.host_dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+RunningDoor start_door(const BenchWorld& world, VisitMode mode)
+{
+    RunningDoor door;
+    int caller_slave, stdio_slave;
+    std::string caller_path, console_path;
+    open_terminal(door.caller_fd, caller_slave, caller_path);
+    stdio_slave = caller_slave;
+    if (mode == VisitMode::internal) {
+        open_terminal(door.console_fd, stdio_slave, console_path);
+        setenv("OQUA_COM1", caller_path.c_str(), 1);
+    }
+    unsetenv("OQUA_CONSOLE");
+    setenv("TERM", "xterm", 1);
+    setenv("OQUA_SEED", "1", 1);
+    door.pid = fork();
+    if (door.pid < 0)
+        give_up("fork failed");
+    if (door.pid == 0)
+        exec_door(world, stdio_slave);
+    close(caller_slave);
+    if (stdio_slave != caller_slave)
+        close(stdio_slave);
+    return door;
+}
+
+void stop_door(RunningDoor& door)
+{
+    if (door.pid > 0) {
+        kill(door.pid, SIGKILL);
+        waitpid(door.pid, nullptr, 0);
+    }
+    if (door.caller_fd >= 0)
+        close(door.caller_fd);
+    if (door.console_fd >= 0)
+        close(door.console_fd);
+    door = RunningDoor{};
+}
+
+int64_t now_ns()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool read_until(int fd, const std::string& text, int timeout_ms, std::string* seen)
+{
+    std::string got;
+    int64_t deadline = now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
+    while (got.find(text) == std::string::npos) {
+        int64_t left_ms = (deadline - now_ns()) / 1000000;
+        if (left_ms <= 0)
+            break;
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left_ms)) <= 0)
+            continue;
+        char buffer[65536];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    if (seen)
+        *seen = got;
+    return got.find(text) != std::string::npos;
+}
+
+size_t drain_for(const RunningDoor& door, int milliseconds)
+{
+    size_t total = 0;
+    int64_t deadline = now_ns() + static_cast<int64_t>(milliseconds) * 1000000;
+    for (;;) {
+        int64_t left_ms = (deadline - now_ns()) / 1000000;
+        if (left_ms <= 0)
+            return total;
+        struct pollfd fds[2] = {{door.caller_fd, POLLIN, 0}, {door.console_fd, POLLIN, 0}};
+        int count = door.console_fd >= 0 ? 2 : 1;
+        if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(left_ms)) <= 0)
+            continue;
+        for (int i = 0; i < count; i++) {
+            char buffer[65536];
+            if (fds[i].revents & POLLIN) {
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0)
+                    total += static_cast<size_t>(n);
+            }
+        }
+    }
+}
+
+int64_t process_cpu_ns(pid_t pid)
+{
+    clockid_t clock;
+    struct timespec t;
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        give_up("cannot read the CPU clock of process " + std::to_string(pid));
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t own_write_calls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value;
+    while (io >> key >> value) {
+        if (key == "syscw:")
+            return value;
+    }
+    give_up("/proc/self/io gives no count of write calls");
+}
+
+/* A visit that ends in a benchmark is a fault of the benchmark. */
+static void visit_ended(int exit_code)
+{
+    std::fprintf(stderr, "oqua_bench: the visit ended (exit code %d)\n", exit_code);
+    std::fflush(stderr);
+    _exit(3);
+}
+
+void start_bench_visit(const BenchWorld& world, const std::string& line_path)
+{
+    program_end_handler = visit_ended;
+    clear_exit_hooks();
+    door_state = DoorState{};
+    drop_info = DropInfo{};
+    player = PlayerRecord{};
+    game_state = GameState{};
+    seed_random(1);
+    console_close();
+    screen_reset();
+    screen_set_window(1, 1, 80, 24);
+    DoorState& door = door_state;
+    door.program_title = "Oquarine";
+    door.program_version = "2.1";
+    door.node = 1;
+    door.node_text = "1";
+    door.host_dir = world.host_dir;
+    door.module_dir = world.module_dir;
+    door.player_file_path = world.host_dir + "PLAYER.DAT";
+    door.drop_file_path = world.host_dir + "INFO.1";
+    door.ansi_colour = true;
+    door.driver_name = "UART";
+    drop_info.graphics = 3;
+    drop_info.minutes_left = 60;
+    drop_info.com_port = 1;
+    drop_info.handle = "Diver 0";
+    timer_start(door.inactivity_timer, 180);
+    timer_start(door.time_limit_timer, 60 * 60);
+    timer_start(door.minutes_timer, 60 * 60);
+    if (line_path.empty())
+        line_open_memory();
+    else if (!line_open_device(line_path))
+        give_up("cannot open " + line_path + " as the caller's line");
+    door.port_open = true;
+}
+
+void end_bench_visit()
+{
+    line_close();
+    door_state.port_open = false;
+}
