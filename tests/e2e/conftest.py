@@ -488,3 +488,61 @@ def door_run():
     yield start
     for door in doors:
         door.close()
+
+
+# ---------------------------------------------------------------- a caller's way through a visit
+
+PAUSE = "Press any key to continue."
+SHARK = "YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!"
+
+
+def settle(door, wanted, timeout=15):
+    """Answer every pause (intro, encounters, events) until the screen shows wanted at a prompt;
+    a shark finds the player's children hidden."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        door.quiet(0.05)
+        text = door.text()
+        if PAUSE in text:
+            door.send(" ")
+        elif SHARK in text:
+            door.send("H")
+            door.wait_until(lambda: SHARK not in door.text(), what="the hiding place")
+        elif wanted in text:
+            return text
+        elif "Post Office first? Y/n" in text:
+            door.send("N")
+        else:
+            time.sleep(0.05)
+    raise AssertionError(f"never reached {wanted!r}\n{door.report()}")
+
+
+def main_menu(door):
+    return settle(door, "OQUA Main Menu")
+
+
+def into_ocean(door):
+    main_menu(door)
+    door.send("S")
+    return settle(door, "Ocean Menu")
+
+
+def search_for_battle(door):
+    """L until a battle starts: now and then a search finds an underwater event instead.
+    Returns the battle's screen and the ocean menu's just before it."""
+    ocean = settle(door, "Ocean Menu")
+    for _ in range(20):
+        door.send("L")
+        text = settle(door, "State your wish")
+        if "Battle Menu" in text:
+            return text, ocean
+        ocean = settle(door, "Ocean Menu")
+    raise AssertionError(f"no battle in 20 searches\n{door.report()}")
+
+
+def leave_game(door):
+    """Q out of the ocean and the main menu, through the wake-up on the beach."""
+    main_menu(door)
+    door.send("Q")
+    settle(door, "You awaken on the beach.")
+    assert door.wait_exit() == 0

@@ -3,8 +3,7 @@ healing bought at 5 pearls per level per hit point, and the record written back.
 
 import re
 
-from conftest import decode_record
-from test_ocean_battles import into_ocean, leave_game, settle
+from conftest import decode_record, into_ocean, leave_game, settle
 
 
 def healer_menu(door):

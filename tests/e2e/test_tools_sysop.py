@@ -16,8 +16,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, Pty, caller_screen, decode_record, encode_monster, program, screen_text
-from test_ocean_battles import PAUSE, into_ocean, leave_game, search_for_battle
+from conftest import MONSTER_SIZE, PAUSE, Pty, caller_screen, decode_record, encode_monster, into_ocean, leave_game, \
+    program, screen_text, search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
