@@ -2,12 +2,13 @@
 
 A host directory holds PLAYER.DAT and the drop file INFO.<node>; a module
 directory holds a link "oqua" to the built program (the game finds its
-module directory from argv[0]). `Door` starts oqua with its standard input
-and output on a pseudo-terminal, the caller's line handed over as FOSSIL,
-and optionally a second pseudo-terminal as the sysop's console
-(OQUA_CONSOLE). What each side saw is rendered with pyte. Every wait has a
-timeout; randomness is replayed with OQUA_SEED; time runs faster under
-libfaketime where a test needs minutes to pass.
+module directory from argv[0]). `Program` starts any of the three programs
+with its standard input and output on a pseudo-terminal; `Door` is oqua
+started that way, the caller's line handed over as FOSSIL, and optionally
+a second pseudo-terminal as the sysop's console (OQUA_CONSOLE). What each
+side saw is rendered with pyte. Every wait has a timeout; randomness is
+replayed with OQUA_SEED; time runs faster under libfaketime where a test
+needs minutes to pass.
 """
 
 import fcntl
@@ -322,7 +323,62 @@ def screen_text(screen):
     return "\n".join(screen.display)
 
 
-class Door:
+class Program:
+    """A built program on a pseudo-terminal, started as a BBS or the sysop's shell starts it: standard input and
+    output on the terminal, a session of its own with the terminal as its controlling one (unless controlling
+    is False), and what it writes to standard error collected."""
+
+    def __init__(self, command, terminal, cwd, env, controlling=True):
+        self.terminal = terminal
+        slave = terminal.slave
+
+        def become_session_leader():
+            os.setsid()
+            if controlling:
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.name = Path(command[0]).name
+        self.process = subprocess.Popen(
+            [str(part) for part in command], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+            cwd=str(cwd), env=env, preexec_fn=become_session_leader)
+        self.errors = bytearray()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
+
+    def _read_errors(self):
+        for chunk in iter(lambda: self.process.stderr.read1(4096), b""):
+            self.errors += chunk
+
+    def output(self):
+        """Every byte the program has written to its terminal."""
+        return self.terminal.bytes()
+
+    def send(self, keys):
+        self.terminal.send(keys)
+
+    def stderr(self):
+        return bytes(self.errors).decode("cp437")
+
+    def report(self):
+        return f"--- stderr ---\n{self.stderr()}"
+
+    def wait_exit(self, timeout=15):
+        """The exit code, once the program has ended."""
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self.name} did not end\n{self.report()}")
+        self.error_reader.join(2)
+        return code
+
+    def end(self):
+        """Kill the program if it still runs."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+
+
+class Door(Program):
     """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
@@ -346,28 +402,9 @@ class Door:
         environment.update(env or {})
         if args is None:
             args = [world.node_text, str(world.host)]
-        slave = self.caller.slave
-
-        def become_session_leader():
-            os.setsid()
-            if controlling:
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen(
-            [str(world.module / "oqua"), *args], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-            cwd=str(world.module), env=environment, preexec_fn=become_session_leader)
-        self.errors = bytearray()
-        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
-        self.error_reader.start()
-
-    def _read_errors(self):
-        for chunk in iter(lambda: self.process.stderr.read1(4096), b""):
-            self.errors += chunk
+        super().__init__([world.module / "oqua", *args], self.caller, world.module, environment, controlling)
 
     # What each side saw.
-    def output(self):
-        return self.caller.bytes()
-
     def screen(self):
         if self.local:
             return console_screen(self.output())
@@ -426,9 +463,6 @@ class Door:
             last = now
             time.sleep(seconds)
 
-    def send(self, keys):
-        self.caller.send(keys)
-
     def send_console(self, keys):
         self.console.send(keys)
 
@@ -445,31 +479,21 @@ class Door:
         self.process.send_signal(number)
 
     def wait_exit(self, timeout=15):
-        """The exit code, once the program has ended."""
-        try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"oqua did not end\n{self.report()}")
-        self.error_reader.join(2)
+        """The exit code, once the program has ended and all it sent has been read."""
+        code = super().wait_exit(timeout)
         self.caller.drain()
         if self.console:
             self.console.drain()
         return code
 
-    def stderr(self):
-        return bytes(self.errors).decode("cp437")
-
     def report(self):
         lines = ["--- caller's screen ---", self.text()]
         if self.console:
             lines += ["--- console ---", self.console_text()]
-        lines += ["--- stderr ---", self.stderr()]
-        return "\n".join(lines)
+        return "\n".join(lines) + "\n" + super().report()
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
+        self.end()
         self.caller.close()
         if self.console:
             self.console.close()

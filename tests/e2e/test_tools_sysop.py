@@ -5,52 +5,33 @@ again; oquaedit fills Monster.dat. Both take the terminal raw and give it back
 as it was at the end, also after a run-time error.
 """
 
-import fcntl
 import os
 import struct
-import subprocess
-import termios
-import threading
 import time
 from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, PAUSE, Pty, caller_screen, decode_record, encode_monster, into_ocean, leave_game, \
-    program, screen_text, search_for_battle
+from conftest import MONSTER_SIZE, PAUSE, Program, Pty, caller_screen, decode_record, encode_monster, into_ocean, \
+    leave_game, program, screen_text, search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
 
 
-class Tool:
-    """One of the sysop tools running on a pseudo-terminal in a directory."""
+class Tool(Program):
+    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
 
     def __init__(self, name, cwd):
-        self.terminal = Pty(25, 80)
-        self.settings_before = self.terminal.settings()
-        slave = self.terminal.slave
-
-        def take_terminal():
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-
-        environment = dict(os.environ, TERM="xterm")
-        self.process = subprocess.Popen([str(program(name))], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                        cwd=str(cwd), env=environment, preexec_fn=take_terminal)
-        self.errors = bytearray()
-        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
-        self.error_reader.start()
-
-    def _read_errors(self):
-        for chunk in iter(lambda: self.process.stderr.read1(4096), b""):
-            self.errors += chunk
-
-    def output(self):
-        return self.terminal.bytes()
+        terminal = Pty(25, 80)
+        self.settings_before = terminal.settings()
+        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
 
     def text(self):
         return screen_text(caller_screen(self.output(), rows=25))
+
+    def report(self):
+        return f"{self.text()}\n{super().report()}"
 
     def wait_for(self, data, times=1, timeout=10):
         """Wait until the tool has written these bytes so many times in all."""
@@ -61,27 +42,10 @@ class Tool:
             if self.output().count(data) >= times:
                 return
             time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.text()}\n--- stderr ---\n"
-                             f"{bytes(self.errors).decode(errors='replace')}")
-
-    def send(self, keys):
-        self.terminal.send(keys)
-
-    def wait_exit(self, timeout=10):
-        try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the tool did not end\n{self.text()}")
-        self.error_reader.join(2)
-        return code
-
-    def stderr(self):
-        return bytes(self.errors).decode(errors="replace")
+        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.report()}")
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
+        self.end()
         self.terminal.close()
 
 
