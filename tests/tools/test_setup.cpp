@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/platform.h"
 #include "setup/setup.h"
 
@@ -200,4 +202,51 @@ TEST_F(Setup, AMissingHostCopyStopsUninstallAfterTheFirstCopyIsGone)
     EXPECT_EXIT(run_setup("u q"), ::testing::ExitedWithCode(1), "Runtime error 2 .*open " + lord + "OQUA.cfg");
     EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
     EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+}
+
+TEST_F(Setup, AStepThatFailsStopsTheProgramAndTheStepsBeforeItStayDone)
+{
+    const std::string none;
+    const std::string config = lord + "\r\n" + oqua + "\r\n";
+    struct Case {
+        const char* what;
+        bool installed;             // installed before the run that fails
+        std::string blocked;        // a directory stands where this file is to be created
+        std::string missing;        // this file is gone
+        std::string keys;
+        std::string report;
+        std::string list;           // 3rdparty.dat afterwards, none when it is gone
+        std::string lord_config, oqua_config;   // the two copies of OQUA.cfg afterwards, none when gone
+    } cases[] = {
+        {"install, no temporary file", false, lord + "Oqua.tmp", none, configured("i q"),
+         "create " + lord + "Oqua.tmp", host_list, none, none},
+        {"install, no copy in LORD's directory", false, lord + "OQUA.cfg", none, configured("i q"),
+         "create " + lord + "OQUA.cfg", host_list + entry(), none, none},
+        {"install, no copy here", false, oqua + "OQUA.cfg", none, configured("i q"), "create OQUA.cfg",
+         host_list + entry(), config, none},
+        {"uninstall, no host list", true, none, lord + "3rdparty.dat", "u q", "open " + lord + "3rdparty.dat",
+         none, none, none},
+        {"uninstall, no temporary file", true, lord + "OQUA.tmp", none, "u q", "create " + lord + "OQUA.tmp",
+         host_list + entry(), none, none},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(lord);
+        std::filesystem::remove_all(oqua + "OQUA.cfg");
+        mkdir(lord.c_str(), 0700);
+        write_file(lord + "3rdparty.dat", host_list);
+        if (c.installed)
+            run_setup(configured("i q"));
+        if (!c.blocked.empty())
+            mkdir(c.blocked.c_str(), 0700);
+        if (!c.missing.empty())
+            remove_dos_file(c.missing);
+        EXPECT_EXIT(run_setup(c.keys), ::testing::ExitedWithCode(1), "Runtime error .*" + c.report) << c.what;
+        EXPECT_EQ(file_exists(lord + "3rdparty.dat") ? read_file(lord + "3rdparty.dat") : none, c.list) << c.what;
+        auto copies = {std::pair{lord + "OQUA.cfg", c.lord_config}, {oqua + "OQUA.cfg", c.oqua_config}};
+        for (auto [path, expected] : copies) {
+            if (path != c.blocked) {
+                EXPECT_EQ(file_exists(path) ? read_file(path) : none, expected) << c.what << ": " << path;
+            }
+        }
+    }
 }
