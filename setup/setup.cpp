@@ -52,6 +52,13 @@ static void delete_or_fail(const std::string& path)
         term_file_error(errno, "delete", path);
 }
 
+/* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */
+static void delete_if_present(const std::string& path)
+{
+    if (dos_file_exists(path))
+        delete_or_fail(path);
+}
+
 /* Read one line; false at the end of the file, the report when reading fails. */
 static bool read_line_or_fail(FILE* file, std::string& line, size_t max_length, const std::string& path)
 {
@@ -190,9 +197,7 @@ void uninstall()
         delete_or_fail(host_copy);
     }
     rewrite_module_list("OQUA.tmp", true, false);
-    std::string marker = module_dir + "LORD35.YES";
-    if (dos_file_exists(marker))
-        delete_or_fail(marker);
+    delete_if_present(module_dir + "LORD35.YES");
     term_write_line("Oquarine has been UnInstalled");
     press_a_key();
 }
@@ -211,7 +216,6 @@ void choose_host_version()
         close_or_fail(open_or_fail(marker, "wb", "create"), marker);
     } else if (key == 'N') {
         term_write_line("You are setup using an earlier version");
-        if (dos_file_exists(marker))
-            delete_or_fail(marker);
+        delete_if_present(marker);
     }
 }
