@@ -50,6 +50,7 @@ inline int memory_file()
     return fd;
 }
 
+/* The name under which the memory file opens like any other. */
 inline std::string memory_file_path(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);

@@ -141,15 +141,11 @@ TEST_P(HostilePlayerFile, EndsTheVisitNamingTheFileAndLeavesItAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HostilePlayerFile,
-                         ::testing::Values(ShortPlayerFile{"empty", 0, 0}, ShortPlayerFile{"one byte", 1, 0},
-                                           ShortPlayerFile{"a record less one byte", 235, 0},
-                                           ShortPlayerFile{"the second record cut short", 300, 1}),
+                         ::testing::Values(ShortPlayerFile{"empty", 0, 0}, ShortPlayerFile{"one_byte", 1, 0},
+                                           ShortPlayerFile{"a_record_less_one_byte", 235, 0},
+                                           ShortPlayerFile{"the_second_record_cut_short", 300, 1}),
                          [](const ::testing::TestParamInfo<ShortPlayerFile>& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (c == ' ')
-                                     c = '_';
-                             return name;
+                             return std::string(info.param.what);
                          });
 
 }  // namespace
