@@ -56,9 +56,9 @@ void status_clock()
         return;
     }
     int32_t seconds = timer_seconds_left(door.time_limit_timer);
+    if (seconds == shown_seconds && !door.clock_text.empty())
+        return;   // the same text as shown: every character and every pass of the key wait ask
     int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
-    if (seconds == shown_seconds && rest == seconds % 60 && !door.clock_text.empty())
-        return;   // the same text as shown: the key wait asks many times a second
     shown_seconds = seconds;
     int32_t minutes = seconds > 60 ? seconds / 60 : 0;
     char text[16];
