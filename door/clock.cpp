@@ -31,20 +31,24 @@ struct DayClock {
 
 static DayClock day_clock;
 
+/* Milliseconds of one of the system's clocks. */
+static int64_t milliseconds_of(clockid_t clock)
+{
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 /* Milliseconds of the monotonic clock, for waits that must not follow the wall clock. */
 int64_t monotonic_ms()
 {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return milliseconds_of(CLOCK_MONOTONIC);
 }
 
 /* Milliseconds of the coarse monotonic clock, which the day clock follows. */
 static int64_t coarse_ms()
 {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return milliseconds_of(CLOCK_MONOTONIC_COARSE);
 }
 
 /* Note the local time of day and the monotonic clock at the same moment. */

@@ -16,16 +16,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 constexpr int screen_columns = 80;
@@ -106,28 +103,11 @@ static const FunctionKey function_keys[] = {
     {"\x1b[[A", 0x3B},  {"\x1b[[B", 0x3C},  {"\x1b[[C", 0x3D},  {"\x1b[[D", 0x3E},  {"\x1b[[E", 0x3F},
 };
 
-/* Milliseconds of the monotonic clock. */
-static int64_t now_ms()
+/* Tell the sysop why there is no console; the message goes where the sysop's lines go without one. */
+static void report_no_console(const char* path, int error_number)
 {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-/* True when two descriptors are the same open file or terminal. */
-static bool same_file(int a, int b)
-{
-    struct stat sa, sb;
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-/* Tell the sysop on standard error why there is no console, unless that is the caller's line. */
-static void report_no_console(bool stdio_is_caller, const char* path, int error_number)
-{
-    if (stdio_is_caller && (same_file(2, 1) || same_file(2, 0)))
-        return;
-    std::fprintf(stderr, "oqua: the console %s cannot be used (%s); running without a console\n", path,
-                 std::strerror(error_number));
+    local_message(std::string("oqua: the console ") + path + " cannot be used (" + std::strerror(error_number) +
+                  "); running without a console");
 }
 
 /* Write all of bytes to the terminal; false when it would take nothing for too long or failed. */
@@ -211,7 +191,7 @@ void console_open(bool stdio_is_caller)
             int error_number = fd < 0 ? errno : ENOTTY;
             if (fd >= 0)
                 close(fd);
-            report_no_console(stdio_is_caller, path, error_number);
+            report_no_console(path, error_number);
             return;
         }
         terminal.in_fd = terminal.out_fd = fd;
@@ -247,7 +227,7 @@ int console_fd()
 /* Ask the terminal's size now and then; a change means drawing everything again. */
 static void check_terminal_size()
 {
-    int64_t now = now_ms();
+    int64_t now = monotonic_ms();
     if (now - terminal.size_checked_ms < size_check_ms)
         return;
     terminal.size_checked_ms = now;
@@ -499,11 +479,11 @@ void console_read_input()
     while ((n = read(terminal.in_fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
         if (n > 0) {
             terminal.pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-            terminal.pending_ms = now_ms();
+            terminal.pending_ms = monotonic_ms();
         }
     }
     bool failed = n < 0 && errno != EAGAIN;
-    decode_pending(now_ms());
+    decode_pending(monotonic_ms());
     struct pollfd p = {terminal.in_fd, POLLIN, 0};
     bool hung_up = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     if (hung_up || failed)
@@ -514,7 +494,7 @@ void console_read_input()
 bool console_key_waiting()
 {
     if (terminal.keys.empty() && !terminal.pending.empty())
-        decode_pending(now_ms());
+        decode_pending(monotonic_ms());
     return !terminal.keys.empty();
 }
 

@@ -290,6 +290,19 @@ TEST_F(Visit, MessagesOfTheFailuresAreShownOnTheConsole)
     EXPECT_NE(said.find("De-initializing Async Handler!"), std::string::npos);
 }
 
+TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
+{
+    write_file(world.host + "INFO.1", drop_text(remote_drop));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(start("1", world.host));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "oqua: the console /nonexistent/console cannot be used (No such file or directory); "
+                  "running without a console\n"),
+              std::string::npos);
+    EXPECT_TRUE(console_headless());
+    EXPECT_EQ(drain(pty).find("cannot be used"), std::string::npos);
+}
+
 TEST(VisitCommandLine, TooFewParametersShowTheUsage)
 {
     harness_reset();
