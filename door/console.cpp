@@ -463,7 +463,10 @@ static void decode_pending(int64_t now)
             if (!take_utf8(now))
                 return;
         } else {
-            terminal.keys += static_cast<char>(c == terminal.erase_key ? backspace : c);
+            // Ctrl-@ sends NUL, which the PC keyboard gave as an extended key of no use: a NUL
+            // among the keys would make the next key read as a scan code (D as F10).
+            if (c != 0)
+                terminal.keys += static_cast<char>(c == terminal.erase_key ? backspace : c);
             terminal.pending.erase(0, 1);
         }
     }

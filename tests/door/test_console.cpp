@@ -121,6 +121,7 @@ TEST_F(ConsoleTest, KeysComeOutAsTheDosKeyboardGaveThem)
         {"\xc3\xa9", "\x82", "e acute typed as UTF-8"},
         {"\xe2\x95\x94", "\xc9", "a box corner typed as UTF-8"},
         {"\xe2\x82\xac!", "!", "a character the PC did not have"},
+        {std::string("\0D", 2), "D", "Ctrl-@ gives nothing, so the next key is never taken for a scan code"},
     };
     console_open(true);
     ASSERT_FALSE(console_headless());
