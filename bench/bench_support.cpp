@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "game/game.h"
 #include "ocean/monster_file.h"
@@ -96,11 +97,10 @@ void write_registry(const std::string& module_dir, int lines)
     local_date(year, month, day);
     std::string date = date_text(year, month, day);
     write_lines(module_dir + "OQUADate.fil", &date, 1);
-    std::string* numbers = new std::string[static_cast<size_t>(lines)];
+    std::vector<std::string> numbers;
     for (int i = 0; i < lines; i++)
-        numbers[i] = std::to_string(1000 + i);
-    write_lines(module_dir + "OQUA.log", numbers, static_cast<size_t>(lines));
-    delete[] numbers;
+        numbers.push_back(std::to_string(1000 + i));
+    write_lines(module_dir + "OQUA.log", numbers.data(), numbers.size());
 }
 
 void write_roster(const std::string& module_dir, int monsters)
