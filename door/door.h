@@ -212,6 +212,7 @@ bool line_flush(int timeout_ms);                       // false when the line fa
 int line_get();                                        // a received byte, or -1
 bool line_carrier();
 bool line_failed();                                    // a write failed other than by hang-up
+bool line_receive_error();                             // a read failed, input discarded; true once
 int line_fd();                                         // to poll, -1 for none
 void line_wait(int timeout_ms);                        // poll the line and the console
 void line_close();                                     // send what is buffered, restore, close

@@ -76,6 +76,11 @@ int poll_caller()
     if (timer_expired(door.time_limit_timer))
         forced_exit(ExitReason::time_limit);
     int c = line_get();
+    if (line_receive_error()) {
+        local_message("");
+        local_message("");
+        local_message("LineError");
+    }
     if (c >= 0) {
         timer_start(door.inactivity_timer, inactivity_seconds);
         return c;

@@ -8,6 +8,8 @@
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
  * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
+ * A read that fails for any other reason is the serial driver's receive
+ * error: what is waiting is discarded and the key wait reports it.
  */
 
 #include "door/door.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 constexpr size_t transmit_size = 2078;   // bytes the door may have waiting for the line
@@ -30,6 +33,7 @@ struct CallerLine {
     bool own_fd = false;                 // the door opened the device and closes it
     bool carrier = true;
     bool failed = false;                 // a write failed other than by hang-up
+    bool receive_error = false;          // a read failed other than by hang-up; not yet reported
     bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
     LineSettings settings;
     uint8_t out[transmit_size];
@@ -59,6 +63,7 @@ static void reset_line(LineKind kind)
     line.own_fd = false;
     line.carrier = true;
     line.failed = false;
+    line.receive_error = false;
     line.after_cr = false;
     line.settings = LineSettings{};
     line.out_length = 0;
@@ -179,6 +184,15 @@ bool line_flush(int timeout_ms)
     }
 }
 
+/* A receive error: everything still waiting from the caller is thrown away. */
+static void discard_input()
+{
+    line.receive_error = true;
+    line.in_start = line.in_length = 0;
+    if (isatty(line.in_fd))
+        tcflush(line.in_fd, TCIFLUSH);
+}
+
 /* Read what poll() said is waiting; a read of nothing or a hang-up error is the lost carrier. */
 static void read_waiting()
 {
@@ -194,6 +208,8 @@ static void read_waiting()
         line.in_length += static_cast<size_t>(n);
     else if (n == 0 || is_hang_up(errno))
         line.carrier = false;
+    else if (errno != EAGAIN && errno != EWOULDBLOCK)
+        discard_input();
 }
 
 /* The next raw byte from the caller, or -1. */
@@ -224,6 +240,14 @@ int line_get()
 bool line_carrier()
 {
     return line.carrier && !hangup_signalled;
+}
+
+/* True once after a receive error; the error counts as reported then. */
+bool line_receive_error()
+{
+    bool error = line.receive_error;
+    line.receive_error = false;
+    return error;
 }
 
 /* True when a write failed other than by hang-up. */

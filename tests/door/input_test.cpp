@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "door/door.h"
 #include "tests/door/door_fixture.h"
 #include "tests/support/harness.h"
@@ -206,6 +209,37 @@ TEST(GetKey, TheCallerHangingUpEndsTheVisit)
         EXPECT_EQ(end.exit_code, 0);
     }
     EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+    EXPECT_FALSE(door_state.record_loaded);
+}
+
+TEST(PollCaller, AReceiveErrorIsReportedOnceAndInputGoesOn)
+{
+    DoorWorld world = door_world();
+    // The BBS's line on standard input is one that can be polled but not read: a directory.
+    int saved_in = dup(0), saved_out = dup(1);
+    int unreadable = open(world.host.c_str(), O_RDONLY | O_DIRECTORY);
+    int sink = open("/dev/null", O_WRONLY);
+    dup2(unreadable, 0);
+    dup2(sink, 1);
+    bool opened = line_open_stdio();
+    testing::internal::CaptureStderr();
+    line_wait(0);
+    int first = poll_caller();
+    int second = poll_caller();
+    std::string said = testing::internal::GetCapturedStderr();
+    line_close();
+    dup2(saved_in, 0);
+    dup2(saved_out, 1);
+    for (int fd : {saved_in, saved_out, unreadable, sink})
+        close(fd);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(screen_row_text(1), std::string(80, ' '));
+    EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
+    EXPECT_EQ(screen_row_text(3).substr(0, 10), "LineError ");
+    EXPECT_EQ(screen_row_text(4), std::string(80, ' '));
+    EXPECT_EQ(said, "LineError\n");
     EXPECT_FALSE(door_state.record_loaded);
 }
 
