@@ -297,3 +297,27 @@ TEST(ForcedExit, SavesTheRecordWithTheOnlineFlagsClearedAndRunsTheChain)
     EXPECT_FALSE(door_state.record_loaded);
     EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
 }
+
+TEST(ForcedExit, EachReasonHasItsLineBetweenTwoEmptyOnesOnTheConsoleOnly)
+{
+    struct Case {
+        ExitReason reason;
+        std::string line;
+    };
+    const Case cases[] = {
+        {ExitReason::time_limit, "(*** Time limit exceeded ***)"},
+        {ExitReason::carrier_lost, "Carrier Dropped, returning TO BBS."},
+        {ExitReason::keyboard_timeout, "Keyboard Timeout!"},
+    };
+    for (const Case& c : cases) {
+        DoorWorld world = door_world();
+        goto_xy(1, 3);
+        harness_output();
+        EXPECT_THROW(forced_exit(c.reason), ProgramEnded);
+        EXPECT_EQ(screen_row_text(3), std::string(80, ' ')) << c.line;
+        EXPECT_EQ(screen_row_text(4), c.line + std::string(80 - c.line.size(), ' '));
+        EXPECT_EQ(screen_row_text(5), std::string(80, ' ')) << c.line;
+        EXPECT_EQ(console_screen.cursor_y, 6) << c.line;
+        EXPECT_EQ(harness_output(), "") << c.line;
+    }
+}

@@ -223,3 +223,29 @@ TEST(SendChar, ALostCarrierEndsTheVisitBeforeTheCharacterIsSent)
     EXPECT_EQ(harness_output(), "a");
     EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
 }
+
+TEST(SendChar, ALineThatRefusesWritesEndsTheVisitWithFailedPutChar)
+{
+    static std::string rows;   // the two rows above the cursor as the chain found them, before the shutdown clears them
+    DoorWorld world = door_world();
+    ASSERT_TRUE(line_open_device("/dev/full"));   // every write fails with "no space", not a hang-up
+    door_state.drop_file_read = true;
+    add_exit_hook(door_shutdown);
+    add_exit_hook([] {
+        int row = console_screen.cursor_y;
+        rows = screen_row_text(row - 2) + screen_row_text(row - 1);
+    });
+    load_player_record();
+    testing::internal::CaptureStderr();
+    try {
+        write_text(std::string(2076, 'x') + "\r\n" + "the line's buffer of 2078 bytes is full here");
+        FAIL() << "the visit went on";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed TO PutChar!\nDe-initializing Async Handler!\n");
+    EXPECT_EQ(rows, std::string(80, ' ') + "Failed TO PutChar!" + std::string(62, ' '));
+    EXPECT_EQ(line_kind(), LineKind::none);
+    EXPECT_TRUE(file_exists(world.host + "INFO.1"));
+    EXPECT_EQ(stored_record(world, 1).online, 1);
+}

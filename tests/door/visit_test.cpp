@@ -303,6 +303,38 @@ TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
     EXPECT_EQ(drain(pty).find("cannot be used"), std::string::npos);
 }
 
+TEST(StartBanner, ABoxAtColumn22BlackOnRedThenWhiteOnBlackAndHalfASecond)
+{
+    harness_reset();
+    int32_t before = day_ticks();
+    show_start_banner();
+    int32_t waited = day_ticks() - before;
+    std::string sent = harness_output();
+    const std::string top = "\xDA" + std::string(33, '\xC4') + "\xBF";
+    const std::string bottom = "\xC0" + std::string(33, '\xC4') + "\xD9";
+    std::string expected = "\x0c\x1b[0;30;41m\r\n\x1b[1;22f" + top;
+    size_t at = expected.size();
+    ASSERT_EQ(sent.substr(0, at), expected);
+    for (int row = 2; row <= 5; row++) {
+        std::string position = "\x1b[" + std::to_string(row) + ";22f";
+        ASSERT_EQ(sent.substr(at, position.size()), position) << row;
+        std::string side = sent.substr(at + position.size(), 35);
+        EXPECT_EQ(side.front(), '\xB3') << row;
+        EXPECT_EQ(side.back(), '\xB3') << row;
+        EXPECT_EQ(side.substr(1, 33).find_first_of("\xB3\r\n\x1b"), std::string::npos) << row;
+        at += position.size() + 35;
+    }
+    EXPECT_EQ(sent.substr(at), "\x1b[6;22f" + bottom + "\r\n\r\n\x1b[1;37;40m");
+    for (int row = 1; row <= 6; row++) {
+        EXPECT_EQ(console_screen.attrs[row - 1][20], 0x07) << row;
+        EXPECT_EQ(console_screen.attrs[row - 1][21], 0x40) << row;
+        EXPECT_EQ(console_screen.attrs[row - 1][55], 0x40) << row;
+    }
+    EXPECT_EQ(screen_row_text(6).substr(21, 35), bottom);
+    EXPECT_EQ(console_screen.attribute, 0x0F);
+    EXPECT_NEAR(waited, 9, 1);   // 500 ms of a clock of 18.2 ticks a second
+}
+
 TEST(VisitCommandLine, TooFewParametersShowTheUsage)
 {
     harness_reset();
@@ -310,7 +342,13 @@ TEST(VisitCommandLine, TooFewParametersShowTheUsage)
     door_state.program_title = "Oquarine";
     std::string program = "oqua";
     char* argv[] = {program.data(), nullptr};
+    testing::internal::CaptureStderr();
     EXPECT_THROW(door_start(1, argv), ProgramEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "**** One or more of the required param strings are missing!!!! ****\n"
+              "Make sure the following lines are in your 3RDPARTY.DAT file.\n"
+              "Proper usage for this file is :\n"
+              "Oquarine * C:\\LORDs\\Directory\n");
     EXPECT_TRUE(console_shows("**** One or more of the required param strings are missing!!!! ****"));
     EXPECT_TRUE(console_shows("Oquarine * C:\\LORDs\\Directory"));
     EXPECT_FALSE(door_state.module_dir.empty());
