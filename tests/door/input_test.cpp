@@ -180,6 +180,17 @@ TEST(GetKey, ExtendedConsoleKeysAreIgnored)
     EXPECT_EQ(get_key(), 'z');
 }
 
+TEST(GetKey, TheWaitGivesItsTimeAwayWhenThePassCountModHundredIs99)
+{
+    // Each pass counts three: the caller's poll, its status upkeep and the wait's own upkeep; the
+    // count is 299 at the check of pass 100, where the wait first blocks. The memory line's caller
+    // has typed nothing and hangs up in that block, which the upkeep right after finds at count 300.
+    DoorWorld world = door_world();
+    EXPECT_THROW(get_key(), ProgramEnded);
+    EXPECT_EQ(door_state.poll_count, 300);
+    EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+}
+
 TEST(GetKey, ASilentCallerIsTimedOut)
 {
     DoorWorld world = door_world();

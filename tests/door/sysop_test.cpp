@@ -60,6 +60,26 @@ TEST(StatusLine, F1ShowsTheHelpLineAndF1AgainTheCallerLine)
     EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine 2.1 \x10Node 1 38400");
 }
 
+TEST(StatusLine, ARedrawWaitsUntilThePassCountComesRoundToOneAfterWrappingPast1000)
+{
+    status_visit(false);
+    door_state.poll_count = 999;
+    status_upkeep();
+    EXPECT_EQ(door_state.poll_count, 1000);
+    status_upkeep();
+    EXPECT_EQ(door_state.poll_count, 0);
+    EXPECT_TRUE(door_state.status_redraw);
+    EXPECT_EQ(status_text(), "");
+    status_upkeep();
+    EXPECT_EQ(door_state.poll_count, 1);
+    EXPECT_FALSE(door_state.status_redraw);
+    EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine 2.1 \x10Node 1 Local");
+    screen_write_at(1, 25, std::string(80, ' '), 0x07);
+    door_state.poll_count = 0;
+    status_upkeep();
+    EXPECT_EQ(status_text(), "");   // at 1 again, but nothing asked for a redraw
+}
+
 TEST(StatusLine, DrawingKeepsTheCallersWindowAndCursor)
 {
     status_visit(true);
