@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <ctime>
 
-constexpr int64_t ms_per_day = 86400000;
-
 struct DayClock {
     bool started = false;
     int64_t base_ms_of_day = 0;   // local time of day at the first reading, in milliseconds

@@ -12,6 +12,8 @@
 
 // Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
 constexpr int32_t ticks_per_day = 1573040;
+constexpr int64_t ms_per_day = 86400000;
+constexpr int inactivity_seconds = 180;   // the keyboard time-out: seconds without a character from the caller
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started

@@ -9,7 +9,6 @@
 
 #include "door/door.h"
 
-constexpr int inactivity_seconds = 180;   // without a character from the caller
 constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_tab = 9;
 constexpr uint8_t key_enter = 13;

@@ -21,12 +21,10 @@ DropInfo drop_info;                             // the drop file as read, change
 PlayerRecord player;                            // the caller's own record of the host's player file
 void (*program_end_handler)(int exit_code) = exit;   // how the program finally ends; tests replace it
 
-constexpr int inactivity_seconds = 180;
 constexpr int32_t most_minutes = 1440;          // no visit is longer than a day
 constexpr int drop_lines = 14;
 constexpr size_t drop_line_length = 255;
 constexpr int box_column = 22;
-constexpr int64_t ms_per_day = 86400000;
 constexpr int64_t longest_sleep_ms = 1000;      // a waiting door looks at its limits at least this often
 constexpr int64_t key_sequence_ms = 50;         // a lone ESC on the console becomes the ESC key after this
 
