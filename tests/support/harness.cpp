@@ -7,10 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 constexpr int32_t noon_ticks = ticks_per_day / 2;
 
@@ -132,6 +135,20 @@ std::string harness_coded(const std::string& bytes)
     return coded;
 }
 
+static std::vector<std::string> temp_dirs;  // the directories this test program made
+static pid_t temp_dirs_owner = 0;          // the process that made them; forked nodes leave them alone
+
+/* The test program's directories go when it ends, so a run of the suite leaves nothing behind. */
+static void remove_temp_dirs()
+{
+    if (getpid() != temp_dirs_owner)
+        return;
+    for (const std::string& dir : temp_dirs) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+}
+
 /* A fresh directory under the system's temporary directory, ending in '/'. */
 std::string make_temp_dir()
 {
@@ -139,6 +156,11 @@ std::string make_temp_dir()
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-test-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
+    if (temp_dirs_owner == 0) {
+        temp_dirs_owner = getpid();
+        std::atexit(remove_temp_dirs);
+    }
+    temp_dirs.push_back(pattern);
     return pattern + "/";
 }
 
