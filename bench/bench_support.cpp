@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -33,12 +34,31 @@
     std::exit(2);
 }
 
+static std::vector<std::string> temp_dirs;  // the worlds this run made
+static pid_t temp_dirs_owner = 0;          // the process that made them
+
+/* The run's worlds go when it ends: a board of 10,000 players is megabytes each. */
+static void remove_temp_dirs()
+{
+    if (getpid() != temp_dirs_owner)
+        return;
+    for (const std::string& dir : temp_dirs) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+}
+
 std::string bench_temp_dir()
 {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-bench-XXXXXX";
     if (!mkdtemp(pattern.data()))
         give_up("mkdtemp failed");
+    if (temp_dirs_owner == 0) {
+        temp_dirs_owner = getpid();
+        std::atexit(remove_temp_dirs);
+    }
+    temp_dirs.push_back(pattern);
     return pattern + "/";
 }
 
