@@ -6,6 +6,7 @@
 
 #include "platform/bytes.h"
 
+/* The whole image is kept, so the bytes this game does not name go back to the host unchanged. */
 void decode_player_record(const uint8_t* bytes, PlayerRecord& r)
 {
     memcpy(r.image, bytes, player_record_size);

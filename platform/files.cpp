@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+/* Only the last component is matched ignoring case, so the directory part is split off first; a bare name lives in ".". */
 static void split_path(const std::string& path, std::string& dir, std::string& name)
 {
     size_t slash = path.find_last_of('/');
@@ -48,16 +49,19 @@ std::string resolve_dos_name(const std::string& path)
     return found;
 }
 
+/* A stream on the name as the directory holds it, so "PLAYER.DAT" opens "Player.dat". */
 FILE* open_dos_file(const std::string& path, const char* mode)
 {
     return fopen(resolve_dos_name(path).c_str(), mode);
 }
 
+/* A descriptor for the whole-file copies and the lock; never inherited by a program started later. */
 int open_dos_fd(const std::string& path, int flags, int mode)
 {
     return open(resolve_dos_name(path).c_str(), flags | O_CLOEXEC, mode);
 }
 
+/* A directory or an unreadable file is no file the game could use, so it counts as absent. */
 bool dos_file_exists(const std::string& path)
 {
     std::string real = resolve_dos_name(path);
@@ -67,11 +71,13 @@ bool dos_file_exists(const std::string& path)
     return access(real.c_str(), R_OK) == 0;
 }
 
+/* Deletes whichever case of the name the directory holds. */
 bool remove_dos_file(const std::string& path)
 {
     return unlink(resolve_dos_name(path).c_str()) == 0;
 }
 
+/* One step: a reader on another node sees the old file or the new one, never neither. */
 bool rename_dos_file(const std::string& from, const std::string& to)
 {
     return rename(resolve_dos_name(from).c_str(), resolve_dos_name(to).c_str()) == 0;
@@ -102,6 +108,7 @@ bool read_text_line(FILE* f, std::string& line, size_t max_length)
     return true;
 }
 
+/* Lines end in CR LF, as DOS programs and the host game write them. */
 bool write_text_line(FILE* f, const std::string& line)
 {
     if (!line.empty() && fwrite(line.data(), 1, line.size(), f) != line.size())
@@ -109,11 +116,13 @@ bool write_text_line(FILE* f, const std::string& line)
     return fwrite("\r\n", 1, 2, f) == 2;
 }
 
+/* The close is where a write still buffered can fail, so its result is kept. */
 bool close_dos_file(FILE* f)
 {
     return fclose(f) == 0;
 }
 
+/* A directory typed without its separator still joins with a file name; a drive's ":" counts as one. */
 std::string dir_with_slash(const std::string& dir)
 {
     if (dir.empty())

@@ -26,6 +26,7 @@ int lock_directory(const std::string& dir)
     return fd;
 }
 
+/* Closing the descriptor gives the lock up; -1, a lock never had, is ignored. */
 void unlock_directory(int lock_fd)
 {
     if (lock_fd >= 0)

@@ -75,6 +75,7 @@ static void take_terminal()
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
+/* Each run starts with fresh input state; a sysop who closes the terminal early never kills the tool with SIGPIPE. */
 void term_start()
 {
     signal(SIGPIPE, SIG_IGN);
@@ -155,17 +156,20 @@ static int next_key()
     }
 }
 
+/* A key as the menus take it: Enter is 13 whatever the terminal sends. */
 int term_read_key()
 {
     return next_key();
 }
 
+/* Menu letters are taken in either case. */
 int term_read_upper_key()
 {
     int key = next_key();
     return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
 
+/* Lets a question stop asking when no answer can come. */
 bool term_input_ended()
 {
     return input_ended;
@@ -189,6 +193,7 @@ static bool is_key(int key, int control_index, int usual)
                             key == saved_settings.c_cc[control_index]);
 }
 
+/* The line is echoed as typed and kept to a DOS string's length; the Enter that ends it starts a new screen line. */
 std::string term_read_line()
 {
     std::string line;
@@ -211,6 +216,7 @@ std::string term_read_line()
     return line;
 }
 
+/* Clears the screen and homes the cursor, as each menu pass begins. */
 void term_clear()
 {
     write_bytes("\x1b[2J\x1b[H", 7);
@@ -224,11 +230,13 @@ void term_colour(int colour)
     write_bytes(sequence, sizeof sequence);
 }
 
+/* Prompts stay on the line, the answer follows them. */
 void term_write(const std::string& text)
 {
     write_bytes(text.data(), text.size());
 }
 
+/* Output is raw, so the line end is written as CR LF. */
 void term_write_line(const std::string& text)
 {
     write_bytes(text.data(), text.size());
@@ -244,6 +252,7 @@ static bool stderr_is_elsewhere()
     return out.st_dev != err.st_dev || out.st_ino != err.st_ino || out.st_rdev != err.st_rdev;
 }
 
+/* The sysop sees the report on the screen, and a log behind standard error gets it too; what was done stays done. */
 void term_file_error(int error_number, const char* action, const std::string& path)
 {
     std::string report = runtime_error_text(error_number, action, path);
