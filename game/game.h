@@ -20,9 +20,8 @@ struct GameState {
     bool wild_time_used = false;      // the healer's once-per-visit Wild Time was had
 };
 
-extern GameState game_state;   // the one visit's values; never stored
-
 // state.cpp
+extern GameState game_state;                          // the one visit's values; never stored
 void update_speed();
 int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
 int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping

@@ -14,9 +14,9 @@ constexpr int mail_line_length = 80;   // characters a stored line keeps
 struct MailBuffer {
     std::string lines[mail_lines + 1];  // [0] unused
 };
-extern MailBuffer mail_buffer;
 
 // mail.cpp
+extern MailBuffer mail_buffer;         // the one letter being written or read
 void write_mail();
 void read_mail();
 void edit_message(uint16_t& line_number);
