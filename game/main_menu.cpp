@@ -58,7 +58,7 @@ static bool main_menu_pass()
     draw_main_menu();
     char key = read_menu_key(0);
     run_main_choice(key);
-    return key != 'Q' && player.dead != 5;
+    return key != 'Q' && player.dead != killed_in_ocean;
 }
 
 /* Entered once a visit; leaving it ends the visit. */

@@ -7,6 +7,7 @@
 #include <string>
 
 constexpr int player_record_size = 236;
+constexpr uint8_t killed_in_ocean = 5;   // the value of dead for a player a monster killed here
 
 struct PlayerRecord {
     uint8_t image[player_record_size] = {};  // the record as read; unnamed bytes are written back from here
@@ -19,7 +20,7 @@ struct PlayerRecord {
     int16_t strength = 0;          // offset 119
     int16_t charm = 0;             // offset 121
     int16_t level = 0;             // offset 127; never changed here
-    uint8_t dead = 0;              // offset 154; 5 when killed in the ocean
+    uint8_t dead = 0;              // offset 154; killed_in_ocean when a monster killed the player
     uint8_t exit_clear_flag = 0;   // offset 155; cleared by the abnormal-exit save
     int16_t gems = 0;              // offset 156
     int32_t experience = 0;        // offset 158

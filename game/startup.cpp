@@ -212,7 +212,7 @@ void wake_up()
     write_line("Was it real or just a dream!");
     if (drop_info.has_fairy) {
         write_line("`!You have a fairy!");
-        if (player.dead == 5) {
+        if (player.dead == killed_in_ocean) {
             write_line("The fairy drags you up onto the beach!");
             write_line("The fairy breaths new life into you!");
             write_line("The fairy dives into the water never to be seen again!");
@@ -222,7 +222,7 @@ void wake_up()
             player.hit_points = player.max_hit_points;
         }
     }
-    if (player.dead == 5) {
+    if (player.dead == killed_in_ocean) {
         write_line("`!Wow you are dead!");
         append_news("`3" + drop_info.handle + " `2was found `3Dead `2on the beach apparently napping!");
     }

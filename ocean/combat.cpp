@@ -158,7 +158,7 @@ static void death_test(Battle& b)
     write_line("`!" + b.monster.name + " `4has killed you!");
     write_line("You lose 10% of your experience");
     write_line("You lose all the pearls you were carrying");
-    player.dead = 5;
+    player.dead = killed_in_ocean;
     player.experience = static_cast<int32_t>(player.experience - tenth_rounded(player.experience));
     player.gold = 0;
     press_any_key();

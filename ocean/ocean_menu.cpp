@@ -48,7 +48,7 @@ static bool ocean_menu_pass()
     case 'H': healer_menu(); break;
     default: break;
     }
-    return key != 'Q' && player.dead != 5;
+    return key != 'Q' && player.dead != killed_in_ocean;
 }
 
 /* Without a roster the notice has been shown and the player stays in the main menu. */
