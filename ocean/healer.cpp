@@ -45,8 +45,7 @@ void healer_menu()
     show_choice('Q', " `!Q`3uit");
     write_line(" ");
     show_health_and_price();
-    write_line(" ");
-    write_text("`3State your wish `!" + drop_info.handle + " : ");
+    show_wish_prompt();
     switch (read_menu_key(0)) {
     case 'W': wild_time(); break;
     case 'H': heal_all(); break;
