@@ -19,8 +19,8 @@ static std::string first_mail_path()
     return door_state.module_dir + player_number_text() + ".1";
 }
 
-/* One pass of the post office; false once the player leaves it. */
-static bool post_office_pass()
+/* Five choices; Enter stands for Q, the way back to where the player came from. */
+static void draw_post_office_menu()
 {
     show_title("`!OQUA Post Office");
     show_choice('L', " `!L`3ist Lord Players");
@@ -29,28 +29,27 @@ static bool post_office_pass()
     show_choice('V', " `!V`3isit Mystic Dolphin");
     show_choice('Q', " `!Q`3uit");
     show_menu_prompt('Q');
+}
+
+/* Mail paces itself, as "<More>" would break into the editor's screen; the pause is on again afterwards. */
+static void without_page_pause(void (*mail_action)())
+{
+    door_state.page_pause = false;
+    mail_action();
+    door_state.page_pause = true;
+}
+
+/* One pass of the post office; false once the player leaves it. */
+static bool post_office_pass()
+{
+    draw_post_office_menu();
     char key = read_menu_key('Q');
     switch (key) {
-    case 'L':
-        list_players();
-        break;
-    case 'W':
-        // Mail paces itself; the "<More>" pause would break into the editor's screen.
-        list_players();
-        door_state.page_pause = false;
-        write_mail();
-        door_state.page_pause = true;
-        break;
-    case 'R':
-        door_state.page_pause = false;
-        read_mail();
-        door_state.page_pause = true;
-        break;
-    case 'V':
-        mystic_dolphin();
-        break;
-    default:
-        break;
+    case 'L': list_players(); break;
+    case 'W': list_players(); without_page_pause(write_mail); break;
+    case 'R': without_page_pause(read_mail); break;
+    case 'V': mystic_dolphin(); break;
+    default: break;
     }
     return key != 'Q';
 }
