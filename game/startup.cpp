@@ -47,6 +47,17 @@ static void start_visit(int argc, char** argv)
     open_player_copy();
 }
 
+/* A second visit on one day ends here, through the exit hooks, and is not recorded again. */
+[[noreturn]] static void turn_away()
+{
+    clear_screen();
+    write_line("`$You have already played today!");
+    write_line("Please come again tomorrow!");
+    write_line(" ");
+    press_any_key();
+    end_program(0);
+}
+
 /* The visit as a whole; every other end runs through the exit-hook chain. */
 int game_main(int argc, char** argv)
 {
@@ -55,14 +66,8 @@ int game_main(int argc, char** argv)
     start_visit(argc, argv);
     intro_story();
     post_office_question();
-    if (has_played_today()) {
-        clear_screen();
-        write_line("`$You have already played today!");
-        write_line("Please come again tomorrow!");
-        write_line(" ");
-        press_any_key();
-        end_program(0);
-    }
+    if (has_played_today())
+        turn_away();
     main_menu();
     wake_up();
     end_of_visit_save();
