@@ -47,7 +47,24 @@ static bool write_block(int fd, const char* bytes, ssize_t count, const std::str
     return stored == count;
 }
 
-/* Copies block by block until the source ends or a write falls short. */
+/* Block by block until the source ends; false when a write falls short. */
+static bool copy_blocks(int from, int to, const std::string& source, const std::string& destination)
+{
+    char block[copy_block_size];
+    for (;;) {
+        ssize_t got = read(from, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fatal_file_error(errno, "read", source);
+        if (got == 0)
+            return true;
+        if (!write_block(to, block, got, destination))
+            return false;
+    }
+}
+
+/* 0 copied, 1 a file onto itself, 2 the source held or missing, 3 no destination, 4 a short write. */
 int copy_whole_file(const std::string& source, const std::string& destination)
 {
     if (source == destination)
@@ -63,21 +80,7 @@ int copy_whole_file(const std::string& source, const std::string& destination)
         errno = saved;
         return 3;
     }
-    char block[copy_block_size];
-    bool whole = true;
-    for (;;) {
-        ssize_t got = read(from, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fatal_file_error(errno, "read", source);
-        if (got == 0)
-            break;
-        if (!write_block(to, block, got, destination)) {
-            whole = false;
-            break;
-        }
-    }
+    bool whole = copy_blocks(from, to, source, destination);
     close(from);
     if (close(to) != 0)
         fatal_file_error(errno, "close", destination);
