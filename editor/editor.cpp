@@ -100,13 +100,13 @@ static void ask_monster_fields(bool keep_when_empty)
 {
     MonsterRecord& monster = editor_monster;
     term_write("Enter Monster Name : ");
-    take_text(monster.name, term_read_line(), 60, keep_when_empty);
+    take_text(monster.name, term_read_line(), monster_name_capacity, keep_when_empty);
     monster.strength = ask_whole_number("Enter Strength (Number only) : ");
     term_write("Name of Weapon : ");
-    take_text(monster.weapon, term_read_line(), 60, keep_when_empty);
+    take_text(monster.weapon, term_read_line(), monster_name_capacity, keep_when_empty);
     derive_monster_values(monster);
     term_write_line("What is said when the monster dies?");
-    take_text(monster.death_statement, term_read_line(), 100, keep_when_empty);
+    take_text(monster.death_statement, term_read_line(), death_statement_capacity, keep_when_empty);
 }
 
 /* The answer to the save question: Enter or Y writes the record in memory at index. */

@@ -10,7 +10,7 @@
 void decode_player_record(const uint8_t* bytes, PlayerRecord& r)
 {
     memcpy(r.image, bytes, player_record_size);
-    r.name = get_short_string(bytes, 71);
+    r.name = get_short_string(bytes, player_name_capacity);
     r.hit_points = get_i16(bytes + 72);
     r.max_hit_points = get_i16(bytes + 78);
     r.gold = get_i32(bytes + 109);

@@ -7,7 +7,8 @@
 #include <string>
 
 constexpr int player_record_size = 236;
-constexpr uint8_t killed_in_ocean = 5;   // the value of dead for a player a monster killed here
+constexpr int player_name_capacity = 71;     // characters of the name at offset 0
+constexpr uint8_t killed_in_ocean = 5;       // the value of dead for a player a monster killed here
 
 struct PlayerRecord {
     uint8_t image[player_record_size] = {};  // the record as read; unnamed bytes are written back from here

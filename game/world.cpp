@@ -64,7 +64,7 @@ static const WorldMonster roster[] = {
 static void encode_world_player(const WorldPlayer& p, uint8_t* bytes)
 {
     PlayerRecord record;
-    put_short_string(record.image, p.name, 71);
+    put_short_string(record.image, p.name, player_name_capacity);
     put_i16(record.image + 127, p.level);
     record.image[162] = p.sex;
     decode_player_record(record.image, record);

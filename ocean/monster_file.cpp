@@ -10,26 +10,26 @@
 /* A length byte past its field's capacity reads only the field; the bytes after a text are never looked at. */
 void decode_monster_record(const uint8_t* bytes, MonsterRecord& r)
 {
-    r.name = get_short_string(bytes, 60);
+    r.name = get_short_string(bytes, monster_name_capacity);
     r.strength = get_i32(bytes + 61);
     r.pearls = get_i32(bytes + 65);
-    r.weapon = get_short_string(bytes + 69, 60);
+    r.weapon = get_short_string(bytes + 69, monster_name_capacity);
     r.experience = get_i32(bytes + 130);
     r.hit_points = get_i32(bytes + 134);
-    r.death_statement = get_short_string(bytes + 138, 100);
+    r.death_statement = get_short_string(bytes + 138, death_statement_capacity);
 }
 
 /* A text longer than its field is cut to it; the bytes after each text are zero. */
 void encode_monster_record(const MonsterRecord& r, uint8_t* bytes)
 {
     memset(bytes, 0, monster_record_size);
-    put_short_string(bytes, r.name, 60);
+    put_short_string(bytes, r.name, monster_name_capacity);
     put_i32(bytes + 61, r.strength);
     put_i32(bytes + 65, r.pearls);
-    put_short_string(bytes + 69, r.weapon, 60);
+    put_short_string(bytes + 69, r.weapon, monster_name_capacity);
     put_i32(bytes + 130, r.experience);
     put_i32(bytes + 134, r.hit_points);
-    put_short_string(bytes + 138, r.death_statement, 100);
+    put_short_string(bytes + 138, r.death_statement, death_statement_capacity);
 }
 
 /* The values the editor derives from a typed strength, in 32-bit arithmetic that wraps. */

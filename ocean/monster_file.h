@@ -8,6 +8,8 @@
 #include <string>
 
 constexpr int monster_record_size = 239;
+constexpr int monster_name_capacity = 60;       // characters of the name and of the weapon
+constexpr int death_statement_capacity = 100;   // characters of the death statement
 
 struct MonsterRecord {
     std::string name;              // offset 0, capacity 60

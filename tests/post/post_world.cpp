@@ -11,7 +11,7 @@
 static std::string player_bytes(const std::string& name, uint8_t sex, uint8_t online)
 {
     uint8_t bytes[player_record_size] = {};
-    put_short_string(bytes, name, 71);
+    put_short_string(bytes, name, player_name_capacity);
     bytes[162] = sex;
     bytes[170] = online;
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
