@@ -335,3 +335,22 @@ void ansi_put(uint8_t c)
     }
     put_parameter_byte(c);
 }
+
+// Bit c set for each control byte c that the interpreter or the teletype acts on outside a sequence.
+constexpr uint32_t text_controls =
+    1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+
+/* A run of bytes as ansi_put would take them one by one: outside a sequence, shown characters go
+ * into the screen a row at a time; every other byte passes the interpreter alone. */
+void ansi_put_run(const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        size_t written = parser.state == AnsiState::text ? screen_put_cells(bytes, count, text_controls) : 0;
+        if (written == 0) {
+            ansi_put(*bytes);
+            written = 1;
+        }
+        bytes += written;
+        count -= written;
+    }
+}

@@ -5,6 +5,7 @@
 // colour codes (a backtick and one character).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -140,6 +141,7 @@ void press_any_key();
 // sysop.cpp
 void status_clock();                                   // the time-left clock on row 25
 void status_upkeep();                                  // limits, and the status line when due
+size_t status_skip(size_t count);                      // of count characters, those whose clock and upkeep only count; counted
 uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
 void adjust_time(int32_t seconds);
 void sysop_chat();
@@ -162,6 +164,8 @@ extern ConsoleScreen console_screen;
 
 void screen_reset();                                   // blank, grey on black, whole window; ansi_reset too
 void screen_put(uint8_t c);                            // teletype: CR, LF, BS, BEL handled; scrolls the window
+void screen_put_run(const uint8_t* bytes, size_t count);  // screen_put of each byte
+size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_controls);  // shown bytes up to the window's edge; how many
 void screen_clear_window();
 void screen_clear_eol();
 void screen_goto(int column, int row);                 // relative to the window, clipped
@@ -175,6 +179,7 @@ std::string screen_row_text(int row);                  // the 80 characters of a
 
 // ansi.cpp
 void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
+void ansi_put_run(const uint8_t* bytes, size_t count); // ansi_put of each byte
 void ansi_reset();                                     // forget a half-read sequence and the rendition
 extern const uint8_t ansi_pc_colour[8];                // ANSI colour 0-7 <-> PC colour 0-7, either way
 
@@ -210,6 +215,8 @@ bool line_open_stdio();                                // FOSSIL: the BBS's line
 bool line_open_device(const std::string& path);        // INTERNAL: a serial device
 void line_open_memory();                               // tests: bytes in and out of memory
 bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken
+size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
+void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
 int line_get();                                        // a received byte, or -1
 bool line_carrier();
@@ -222,6 +229,7 @@ LineKind line_kind();
 LineSettings line_settings();
 void line_memory_input(const std::string& bytes);      // tests: bytes the caller types
 std::string line_memory_take_output();                 // tests: bytes sent so far, then forgotten
+void line_memory_take_only(size_t bytes);              // tests: the caller takes so many more bytes, then stays full
 void line_memory_hang_up();                            // tests: the caller drops carrier
 
 // serial.cpp

@@ -14,7 +14,10 @@
 
 #include "door/door.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -35,6 +38,7 @@ struct CallerLine {
     bool failed = false;                 // a write failed other than by hang-up
     bool receive_error = false;          // a read failed other than by hang-up; not yet reported
     bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
+    size_t memory_takes = SIZE_MAX;      // tests: bytes the memory line takes before it stays full
     LineSettings settings;
     uint8_t out[transmit_size];
     size_t out_length = 0;
@@ -65,6 +69,7 @@ static void reset_line(LineKind kind)
     line.failed = false;
     line.receive_error = false;
     line.after_cr = false;
+    line.memory_takes = SIZE_MAX;
     line.settings = LineSettings{};
     line.out_length = 0;
     line.in_start = line.in_length = 0;
@@ -119,20 +124,34 @@ void line_open_memory()
     reset_line(LineKind::memory);
 }
 
+/* Drop the first count bytes of the buffer, which the line has taken. */
+static void remove_sent(size_t count)
+{
+    line.out_length -= count;
+    std::memmove(line.out, line.out + count, line.out_length);
+}
+
+/* Tests: the memory line takes what it is allowed to. */
+static void write_to_memory()
+{
+    size_t count = std::min(line.out_length, line.memory_takes);
+    line.memory_out.append(reinterpret_cast<const char*>(line.out), count);
+    if (line.memory_takes != SIZE_MAX)
+        line.memory_takes -= count;
+    remove_sent(count);
+}
+
 /* Write what the line takes now; false when the line failed or hung up. */
 static bool write_some()
 {
     if (line.kind == LineKind::memory) {
-        line.memory_out.append(reinterpret_cast<const char*>(line.out), line.out_length);
-        line.out_length = 0;
+        write_to_memory();
         return true;
     }
     while (line.out_length > 0) {
         ssize_t n = write(line.out_fd, line.out, line.out_length);
         if (n > 0) {
-            line.out_length -= static_cast<size_t>(n);
-            for (size_t i = 0; i < line.out_length; i++)
-                line.out[i] = line.out[i + static_cast<size_t>(n)];
+            remove_sent(static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -160,11 +179,41 @@ bool line_put(uint8_t c)
     return true;
 }
 
+/* Bytes the buffer takes now without a write; none once a write has failed, so the next byte reports it. */
+size_t line_room()
+{
+    if (line.kind == LineKind::none)
+        return SIZE_MAX;
+    return line.failed ? 0 : transmit_size - line.out_length;
+}
+
+/* Queue a run of bytes that line_room said fit, at once. */
+void line_put_run(const uint8_t* bytes, size_t count)
+{
+    if (line.kind == LineKind::none)
+        return;
+    std::memcpy(line.out + line.out_length, bytes, count);
+    line.out_length += count;
+}
+
+/* Tests: a memory line that stays full waits its whole time-out on the fake clock. */
+static bool memory_flush(int timeout_ms)
+{
+    write_to_memory();
+    if (line.out_length == 0)
+        return true;
+    if (clock_is_fake())
+        clock_advance_ms(timeout_ms);
+    return false;
+}
+
 /* Send what is buffered, waiting up to timeout_ms for the line to take it; false when it failed or stayed full. */
 bool line_flush(int timeout_ms)
 {
     if (line.kind == LineKind::none)
         return true;
+    if (line.kind == LineKind::memory)
+        return memory_flush(timeout_ms);
     int64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
         if (!write_some())
@@ -265,8 +314,7 @@ int line_fd()
 /* Tests: the memory line has run out of keys; the caller hangs up. */
 static void memory_wait()
 {
-    line.memory_out.append(reinterpret_cast<const char*>(line.out), line.out_length);
-    line.out_length = 0;
+    write_to_memory();
     if (line.memory_position == line.memory_in.size())
         line.carrier = false;
     if (clock_is_fake())
@@ -368,6 +416,12 @@ std::string line_memory_take_output()
     std::string out;
     out.swap(line.memory_out);
     return out;
+}
+
+/* Tests: the caller takes only so many more bytes; SIZE_MAX takes everything again. */
+void line_memory_take_only(size_t bytes)
+{
+    line.memory_takes = bytes;
 }
 
 /* Tests: the caller drops carrier. */

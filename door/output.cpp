@@ -10,9 +10,14 @@
 
 #include "door/door.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 constexpr uint8_t escape = 0x1B;
 constexpr uint8_t form_feed = 0x0C;
 constexpr int page_lines = 24;        // line_counter value that ends a page of 23 lines
+constexpr size_t max_line_text = 255; // a line and its end are cut to this, like the host's strings
 
 // Foreground colour -> ANSI code; above 100 means bright ("1;" and the code less 100).
 static const int foreground_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 130, 134, 132, 136, 131, 135, 133, 137};
@@ -80,14 +85,67 @@ void send_char(uint8_t c)
         screen_put(c);
 }
 
+/* How many of the next count characters would pass send_char's tests with nothing to do but count,
+ * the buffer taking them without a write; they are counted. Between such characters nothing can change
+ * a test's answer (the clock is held, the carrier is what the line last reported), and a signal that
+ * comes meanwhile is acted on by the next character, as if it had come just after them. */
+static size_t quiet_stretch(size_t count)
+{
+    DoorState& door = door_state;
+    if (hangup_signalled || terminate_signalled)
+        return 0;
+    if (!door.local_mode) {
+        count = std::min(count, line_room());
+        if (count == 0 || timer_expired(door.inactivity_timer) || !line_carrier())
+            return 0;
+    }
+    if (timer_expired(door.time_limit_timer))
+        return 0;
+    return status_skip(count);
+}
+
+/* The console's share of a run of characters. */
+static void show_run(const uint8_t* bytes, size_t count)
+{
+    if (drop_info.graphics == 3)
+        ansi_put_run(bytes, count);
+    else
+        screen_put_run(bytes, count);
+}
+
+/* Send a run of characters with the effects of send_char for each, in the same order: stretches that
+ * pass every test at once go to the line and the console as blocks; the character at which a test has
+ * something to do (the buffer full, the status line due, a limit reached) goes through send_char. */
+static void send_run(const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        bool own_reading = !clock_is_held();
+        if (own_reading)
+            clock_hold();
+        size_t quiet = quiet_stretch(count);
+        if (own_reading)
+            clock_release();
+        if (quiet == 0) {
+            send_char(*bytes);
+            quiet = 1;
+        } else {
+            if (!door_state.local_mode)
+                line_put_run(bytes, quiet);
+            if (!sequence_only)
+                show_run(bytes, quiet);
+        }
+        bytes += quiet;
+        count -= quiet;
+    }
+}
+
 /* Send the door's own control sequence to the caller; the console has been changed directly. */
-static void send_sequence(const std::string& sequence)
+static void send_sequence(std::string_view sequence)
 {
     if (door_state.local_mode)
         return;
     sequence_only = true;
-    for (char c : sequence)
-        send_char(static_cast<uint8_t>(c));
+    send_run(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size());
     sequence_only = false;
 }
 
@@ -102,7 +160,7 @@ static int colour_of_code(char code)
 }
 
 /* The column of a "`*nn" code: blanks, then decimal digits to the end; -1 when it does not convert. */
-static int code_column(const std::string& digits)
+static int code_column(std::string_view digits)
 {
     size_t i = 0;
     while (i < digits.size() && digits[i] == ' ')
@@ -118,17 +176,27 @@ static int code_column(const std::string& digits)
     return column;
 }
 
+/* The length of the run of plain characters at the start of a text: up to a backtick that begins a code. */
+static size_t plain_length(std::string_view text)
+{
+    size_t code = text.find('`');
+    if (code == std::string_view::npos || code + 1 == text.size())
+        return text.size();
+    return code;
+}
+
 /* Send a text, turning its colour codes into colours and cursor moves; the line is not ended.
  * A text goes out in microseconds, so one reading of the day clock serves all its characters. */
-void write_text(const std::string& text)
+static void write_codes(std::string_view text)
 {
     size_t n = text.size();
     size_t i = 0;
     clock_hold();
     while (i < n) {
-        if (text[i] != '`' || i + 1 == n) {
-            send_char(static_cast<uint8_t>(text[i]));
-            i++;
+        size_t plain = plain_length(text.substr(i));
+        if (plain > 0) {
+            send_run(reinterpret_cast<const uint8_t*>(text.data() + i), plain);
+            i += plain;
             continue;
         }
         char code = text[i + 1];
@@ -153,11 +221,24 @@ void write_text(const std::string& text)
     clock_release();
 }
 
+/* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */
+void write_text(const std::string& text)
+{
+    write_codes(text);
+}
+
 /* A text and its line end, joined into one text of at most 255 characters, then the page count. */
 void write_line(const std::string& text)
 {
     DoorState& door = door_state;
-    write_text((text + "\r\n").substr(0, 255));
+    char joined[max_line_text];
+    size_t length = std::min(text.size(), max_line_text);
+    std::memcpy(joined, text.data(), length);
+    for (char end : {'\r', '\n'}) {
+        if (length < max_line_text)
+            joined[length++] = end;
+    }
+    write_codes(std::string_view(joined, length));
     door.line_counter++;
     if (door.line_counter >= page_lines) {
         door.line_counter = 1;

@@ -106,6 +106,51 @@ void screen_put(uint8_t c)
     screen.changed = true;
 }
 
+/* Bit c set for each control byte c that the teletype acts on rather than shows. */
+constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+
+/* Write the leading shown bytes of a run into the cursor's row, as screen_put would one by one, up
+ * to the window's right edge (where the cursor wraps) or a control byte whose bit is in
+ * stop_controls; how many were written. None when the cursor stands outside the window. */
+size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_controls)
+{
+    ConsoleScreen& screen = console_screen;
+    if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
+        return 0;
+    size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
+    size_t limit = std::min(count, room);
+    uint8_t* cells = &screen.chars[screen.cursor_y - 1][screen.cursor_x - 1];
+    size_t n = 0;
+    for (; n < limit; n++) {
+        uint8_t c = bytes[n];
+        if (c < 32 && (stop_controls >> c & 1))
+            break;
+        cells[n] = c;
+    }
+    std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
+    screen.cursor_x += static_cast<int>(n);
+    if (screen.cursor_x > screen.window_right) {
+        screen.cursor_x = screen.window_left;
+        line_feed();
+    }
+    screen.changed = true;
+    return n;
+}
+
+/* Write a run of bytes as screen_put would one by one. */
+void screen_put_run(const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        size_t written = screen_put_cells(bytes, count, teletype_controls);
+        if (written == 0) {
+            screen_put(*bytes);
+            written = 1;
+        }
+        bytes += written;
+        count -= written;
+    }
+}
+
 /* Blank the window in the current attribute and put the cursor at its top left. */
 void screen_clear_window()
 {

@@ -10,6 +10,8 @@
 
 #include "door/door.h"
 
+#include <algorithm>
+
 constexpr uint8_t status_attribute = 0x5B;   // light cyan on magenta
 constexpr uint8_t name_attribute = 0x5F;     // white on magenta
 constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
@@ -130,6 +132,30 @@ void status_upkeep()
         screen_set_window(1, 1, 80, window_bottom);
     screen.cursor_x = column;
     screen.cursor_y = row > window_bottom ? window_bottom : row;
+}
+
+/* True when the clock, asked now, would find its text already shown. */
+static bool clock_shown()
+{
+    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
+}
+
+/* For characters about to be sent under one clock reading: how many of the first count would find
+ * the status clock and the upkeep with nothing to do but count. Those calls are counted here; the
+ * character at which the clock is made anew or the pass count comes round to 1 is left to send_char. */
+size_t status_skip(size_t count)
+{
+    DoorState& door = door_state;
+    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
+        return 0;
+    size_t quiet = std::min<size_t>(count, status_poll_wrap + 1 - door.poll_count);
+    if (door.clock_delay < quiet && !clock_shown())
+        quiet = door.clock_delay;
+    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, quiet));
+    door.poll_count = static_cast<uint16_t>(door.poll_count + quiet);
+    if (door.poll_count > status_poll_wrap)
+        door.poll_count = 0;
+    return quiet;
 }
 
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */
