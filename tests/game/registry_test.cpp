@@ -1,14 +1,13 @@
 // The daily date file and the played-today registry.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "game/game.h"
 #include "tests/game/files_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/nodes.h"
 
 static std::string today()
 {
@@ -123,30 +122,15 @@ TEST(RecordPlayedToday, NodesRecordingAtOnceLoseNobody)
     TinyWorld world = tiny_world();
     write_file(world.module + "OQUADate.fil", today() + "\r\n");
     const int nodes = 6, visits = 5;
-    std::vector<pid_t> children;
-    for (int n = 0; n < nodes; n++) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                for (int v = 0; v < visits; v++) {
-                    drop_info.player_number = static_cast<uint16_t>(n * 10 + v);
-                    if (has_played_today())
-                        _exit(2);
-                    record_played_today();
-                }
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
+    run_nodes_at_once(nodes, [](int n) {
+        for (int v = 0; v < visits; v++) {
+            drop_info.player_number = static_cast<uint16_t>(n * 10 + v);
+            if (has_played_today())
+                return 2;
+            record_played_today();
         }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return 0;
+    });
     std::string registry = read_file(world.module + "OQUA.log");
     for (int n = 0; n < nodes; n++)
         for (int v = 0; v < visits; v++)

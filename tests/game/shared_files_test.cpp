@@ -10,6 +10,7 @@
 #include "platform/bytes.h"
 #include "tests/game/files_fixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/nodes.h"
 
 static const char* short_rule = "`0                                -=-=-`2";
 
@@ -142,27 +143,12 @@ TEST(AppendNews, TwoNodesAddingAtOnceLoseNothing)
 {
     TinyWorld world = tiny_world();
     const int nodes = 5, entries = 8;
-    std::vector<pid_t> children;
-    for (int n = 0; n < nodes; n++) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                drop_info.player_number = static_cast<uint16_t>(100 + n);
-                for (int e = 0; e < entries; e++)
-                    append_news("node " + std::to_string(n) + " entry " + std::to_string(e));
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    run_nodes_at_once(nodes, [](int n) {
+        drop_info.player_number = static_cast<uint16_t>(100 + n);
+        for (int e = 0; e < entries; e++)
+            append_news("node " + std::to_string(n) + " entry " + std::to_string(e));
+        return 0;
+    });
     std::string news = read_file(world.host + "LogNow.txt");
     for (int n = 0; n < nodes; n++)
         for (int e = 0; e < entries; e++)

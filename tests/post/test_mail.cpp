@@ -2,13 +2,12 @@
  * reading it in order with its pauses and deletions, and answering. */
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
 
 #include "tests/post/post_world.h"
+#include "tests/support/nodes.h"
 
 namespace {
 
@@ -86,30 +85,15 @@ TEST_F(Mail, SavingTakesTheFirstFreeNumber)
 TEST_F(Mail, NodesWritingAtOnceNeverShareALetter)
 {
     constexpr int nodes = 4, letters_each = 25;
-    pid_t children[nodes];
-    for (int node = 0; node < nodes; node++) {
-        children[node] = fork();
-        ASSERT_GE(children[node], 0);
-        if (children[node] == 0) {
-            int code = 0;
-            drop_info.player_number = static_cast<uint16_t>(10 + node);   // each node has its own player on line
-            try {
-                for (int i = 0; i < letters_each; i++) {
-                    mail_buffer.lines[1] = "node " + std::to_string(node) + " letter " + std::to_string(i);
-                    mail_buffer.lines[2] = "";
-                    save_mail(3);
-                }
-            } catch (...) {
-                code = 1;
-            }
-            _exit(code);
+    run_nodes_at_once(nodes, [](int node) {
+        drop_info.player_number = static_cast<uint16_t>(10 + node);   // each node has its own player on line
+        for (int i = 0; i < letters_each; i++) {
+            mail_buffer.lines[1] = "node " + std::to_string(node) + " letter " + std::to_string(i);
+            mail_buffer.lines[2] = "";
+            save_mail(3);
         }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return 0;
+    });
     std::set<std::string> texts;
     for (int k = 1; k <= nodes * letters_each; k++)
         texts.insert(read_file(module + "3." + std::to_string(k)));
