@@ -33,14 +33,6 @@ static std::string run_bank(const std::string& keys)
     return harness_plain(harness_output());
 }
 
-static int occurrences(const std::string& shown, const std::string& text)
-{
-    int count = 0;
-    for (size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
-        count++;
-    return count;
-}
-
 struct AmountCase {
     char key;             // D or W
     std::string typed;    // the amount line as typed
@@ -120,8 +112,8 @@ TEST(BankMenu, ArrivesShowsTheMoneyAndLeavesOnEnter)
     EXPECT_NE(shown.find("You dive back down to the deep waters\r\n"
                          "with the knowledge that your money is safe!\r\nPress any key to continue."),
               std::string::npos);
-    EXPECT_EQ(occurrences(shown, "You swim to the surface"), 1);
-    EXPECT_EQ(occurrences(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
+    EXPECT_EQ(count_of(shown, "You swim to the surface"), 1);
+    EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
 }
 
 TEST(BankMenu, MarksItsKeysInMagentaAndLightGreen)
@@ -141,8 +133,8 @@ TEST(BankMenu, OtherKeysRedrawTheMenuAndEveryPassLooksForMail)
     write_file(dir + "3.1", "a letter\r\n");
     // Arrival; the notice and a key that is no choice; the notice and Quit; departure.
     std::string shown = run_bank("  X Q ");
-    EXPECT_EQ(occurrences(shown, "Ye Old LORD Bank from a RowBoat Menu"), 2);
-    EXPECT_EQ(occurrences(shown, "You have new Mail.  Check in at the post office."), 2);
+    EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 2);
+    EXPECT_EQ(count_of(shown, "You have new Mail.  Check in at the post office."), 2);
     EXPECT_EQ(player.gold, 10);
     EXPECT_EQ(player.bank_gold, 10);
 }
@@ -165,7 +157,7 @@ TEST(BankTip, ShakesOutLevelTimesThreeTimesStrengthAndSendsThePlayerDown)
     size_t departure = shown.find("You dive back down to the deep waters");
     ASSERT_NE(departure, std::string::npos);
     EXPECT_GT(departure, tip);
-    EXPECT_EQ(occurrences(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
+    EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
 }
 
 TEST(BankTip, IsHadOncePerVisit)
@@ -176,7 +168,7 @@ TEST(BankTip, IsHadOncePerVisit)
     std::string shown = run_bank(" TQ ");
     EXPECT_EQ(player.gold, 350);
     EXPECT_EQ(shown.find("You have Pressed T for Tip"), std::string::npos);
-    EXPECT_EQ(occurrences(shown, "Ye Old LORD Bank from a RowBoat Menu"), 2);
+    EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 2);
 }
 
 TEST(BankTip, StaysWithinThirtyTwoBits)

@@ -7,15 +7,6 @@
 #include "tests/game/files_fixture.h"
 #include "tests/support/harness.h"
 
-/* How often text occurs in shown. */
-static int occurrences(const std::string& shown, const std::string& text)
-{
-    int count = 0;
-    for (size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
-        count++;
-    return count;
-}
-
 static const char* dead_news = "`3Marina `2was found `3Dead `2on the beach apparently napping!";
 
 TEST(IntroStory, TellsThreeScreensEachEndedByAPause)
@@ -24,11 +15,11 @@ TEST(IntroStory, TellsThreeScreensEachEndedByAPause)
     harness_keys("abc");
     intro_story();
     std::string shown = harness_plain(harness_output());
-    EXPECT_EQ(occurrences(shown, "Press any key to continue."), 3);
+    EXPECT_EQ(count_of(shown, "Press any key to continue."), 3);
     EXPECT_NE(shown.find("You take a leisurely walk along the beach after a long day\r\n"), std::string::npos);
     EXPECT_NE(shown.find("adventures to go on and places to see.  \"WOW\" you think as your\r\n"), std::string::npos);
     EXPECT_NE(shown.find("you can breath underwater!\r\n"), std::string::npos);
-    EXPECT_EQ(occurrences(shown, "WARNING : YOU CAN DIE IN HERE!\r\n"), 10);
+    EXPECT_EQ(count_of(shown, "WARNING : YOU CAN DIE IN HERE!\r\n"), 10);
     EXPECT_NE(shown.find(" \r\nYou have been warned!\r\n"), std::string::npos);
 }
 
@@ -85,14 +76,14 @@ TEST(WakeUp, TheFairySavesTheDeadAndTheBeachFindsTheRest)
         std::string shown = harness_plain(harness_output());
         SCOPED_TRACE(std::to_string(c.fairy) + " " + std::to_string(c.dead));
         EXPECT_NE(shown.find("You awaken on the beach.\r\nWas it real or just a dream!\r\n"), std::string::npos);
-        EXPECT_EQ(occurrences(shown, "You have a fairy!\r\n"), c.fairy ? 1 : 0);
-        EXPECT_EQ(occurrences(shown, "The fairy drags you up onto the beach!\r\n"
+        EXPECT_EQ(count_of(shown, "You have a fairy!\r\n"), c.fairy ? 1 : 0);
+        EXPECT_EQ(count_of(shown, "The fairy drags you up onto the beach!\r\n"
                                      "The fairy breaths new life into you!\r\n"
                                      "The fairy dives into the water never to be seen again!\r\n"
                                      "Had it not been for that fairy you would be DEAD!\r\n"),
                   c.rescued ? 1 : 0);
-        EXPECT_EQ(occurrences(shown, "Wow you are dead!\r\n"), c.dead_after ? 1 : 0);
-        EXPECT_EQ(occurrences(shown, "Press any key to continue."), 1);
+        EXPECT_EQ(count_of(shown, "Wow you are dead!\r\n"), c.dead_after ? 1 : 0);
+        EXPECT_EQ(count_of(shown, "Press any key to continue."), 1);
         EXPECT_EQ(read_file(world.module + "OQUA.log"), "12\r\n");
         EXPECT_EQ(file_exists(world.host + "LogNow.txt"), c.dead_after);
         if (c.dead_after) {
@@ -133,7 +124,7 @@ TEST(MainMenu, ShowsItsChoicesAndLeavesOnQuit)
                          " \r\n"
                          "State your wish Marina : "),
               std::string::npos);
-    EXPECT_EQ(occurrences(shown, "OQUA Main Menu"), 1);
+    EXPECT_EQ(count_of(shown, "OQUA Main Menu"), 1);
 }
 
 TEST(MainMenu, OtherKeysAndEnterDrawTheMenuAgain)
@@ -143,7 +134,7 @@ TEST(MainMenu, OtherKeysAndEnterDrawTheMenuAgain)
     script_random(std::vector<int32_t>(12, 50));
     harness_keys("\rX7Q");
     main_menu();
-    EXPECT_EQ(occurrences(harness_plain(harness_output()), "OQUA Main Menu"), 4);
+    EXPECT_EQ(count_of(harness_plain(harness_output()), "OQUA Main Menu"), 4);
 }
 
 TEST(MainMenu, ADeadPlayerLeavesAfterOnePass)
@@ -153,7 +144,7 @@ TEST(MainMenu, ADeadPlayerLeavesAfterOnePass)
     script_random({50, 50, 50});
     harness_keys("XQ");
     main_menu();
-    EXPECT_EQ(occurrences(harness_plain(harness_output()), "OQUA Main Menu"), 1);
+    EXPECT_EQ(count_of(harness_plain(harness_output()), "OQUA Main Menu"), 1);
     EXPECT_EQ(get_key(), 'Q');
 }
 
@@ -170,7 +161,7 @@ TEST(InformationScreen, GivesTheFourHintsAndPauses)
                          "Good Luck!  Remember you can DIE!\r\n"
                          " \r\n"),
               std::string::npos);
-    EXPECT_EQ(occurrences(shown, "Press any key to continue."), 1);
+    EXPECT_EQ(count_of(shown, "Press any key to continue."), 1);
 }
 
 TEST(CharacterView, ShowsTheRecordWithThousandsAndTheWaterPixie)

@@ -80,15 +80,6 @@ inline std::string seen()
     return harness_plain(harness_output());
 }
 
-/* How often a text appears in what was seen. */
-inline int times_seen(const std::string& screen, const std::string& text)
-{
-    int count = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size()))
-        count++;
-    return count;
-}
-
 /* The pages the caller was sent since the last look, each from its form feed on, colours and all. */
 inline std::vector<std::string> pages_seen()
 {

@@ -276,7 +276,7 @@ TEST_F(Battles, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("S", {});
     EXPECT_EQ(game_state.fights_left, 15);
-    EXPECT_EQ(times_seen(screen, "Battle Menu"), 1);
+    EXPECT_EQ(count_of(screen, "Battle Menu"), 1);
     EXPECT_EQ(screen.find("Press any key"), std::string::npos);
 
     fight("A S", {0, 50, 1, 0});
@@ -288,7 +288,7 @@ TEST_F(Battles, OtherKeysDoNothing)
 {
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("XZ\x1bS", {});
-    EXPECT_EQ(times_seen(screen, "Battle Menu"), 4);
+    EXPECT_EQ(count_of(screen, "Battle Menu"), 4);
     EXPECT_EQ(game_state.fights_left, 15);
     EXPECT_EQ(player.hit_points, 20);
 }
@@ -299,7 +299,7 @@ TEST_F(Battles, WaterPixieIsRefusedWithoutOne)
     std::string screen = fight("US", {});
     EXPECT_NE(screen.find("You don't have a Water Pixie"), std::string::npos);
     EXPECT_EQ(screen.find("Press any key"), std::string::npos);
-    EXPECT_EQ(times_seen(screen, "Battle Menu"), 2);
+    EXPECT_EQ(count_of(screen, "Battle Menu"), 2);
     EXPECT_EQ(game_state.fights_left, 15);
 }
 

@@ -99,7 +99,7 @@ TEST_F(Events, RefusingTheKingLeavesOneHitPointWhateverTheyWere)
             harness_keys("X ");
             underwater_event();
             std::string screen = seen();
-            EXPECT_EQ(times_seen(screen, "Bang"), bangs);
+            EXPECT_EQ(count_of(screen, "Bang"), bangs);
             EXPECT_EQ(player.hit_points, 1) << before;
             EXPECT_EQ(player.strength, 10);
         }

@@ -27,7 +27,7 @@ TEST_F(Healer, MenuShowsTheChoicesAndThePriceAndHandlesOneChoice)
                              "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
                              "You have 12,345 pearls", "State your wish Coral : ", "Heal Completely"})
         EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
-    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
+    EXPECT_EQ(count_of(screen, "Healer's Menu"), 1);
     EXPECT_EQ(player.hit_points, 20);
 }
 

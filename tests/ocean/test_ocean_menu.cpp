@@ -82,7 +82,7 @@ TEST_F(OceanMenu, EachBattleFoughtCountsUntilNoneAreLeft)
     harness_keys("LA SLA SL Q");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_EQ(times_seen(screen, "Battle Menu"), 4);
+    EXPECT_EQ(count_of(screen, "Battle Menu"), 4);
     EXPECT_NE(screen.find("You have fought all you can today come again tomorrow"), std::string::npos);
     EXPECT_EQ(game_state.fights_left, 0);
 }
@@ -95,7 +95,7 @@ TEST_F(OceanMenu, DeathEndsTheMenuAtOnceAndDeletesTheCopy)
     ocean_menu();
     std::string screen = seen();
     EXPECT_EQ(player.dead, 5);
-    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 1);
+    EXPECT_EQ(count_of(screen, "Ocean Menu"), 1);
     EXPECT_FALSE(file_exists(copy_path()));
 }
 
@@ -104,7 +104,7 @@ TEST_F(OceanMenu, OtherKeysRedrawTheMenuAndChangeNothing)
     harness_keys("XZ9 Q");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 5);
+    EXPECT_EQ(count_of(screen, "Ocean Menu"), 5);
     EXPECT_EQ(game_state.fights_left, 15);
     EXPECT_EQ(player.gold, 500);
 }
@@ -114,8 +114,8 @@ TEST_F(OceanMenu, HealersAreOneVisitAwayAndTheMenuComesBack)
     harness_keys("HQQ");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
-    EXPECT_EQ(times_seen(screen, "Ocean Menu"), 2);
+    EXPECT_EQ(count_of(screen, "Healer's Menu"), 1);
+    EXPECT_EQ(count_of(screen, "Ocean Menu"), 2);
 }
 
 TEST_F(OceanMenu, EachEntryTakesAFreshCopy)
@@ -188,7 +188,7 @@ TEST_F(OceanMenu, WaitingMailIsToldAtEveryPassEveryBattleRoundAndAtTheHealers)
     harness_keys(" L X S H Q Q");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_EQ(times_seen(screen, "You have new Mail.  Check in at the post office."), 6) << screen;
-    EXPECT_EQ(times_seen(screen, "Battle Menu"), 2);
-    EXPECT_EQ(times_seen(screen, "Healer's Menu"), 1);
+    EXPECT_EQ(count_of(screen, "You have new Mail.  Check in at the post office."), 6) << screen;
+    EXPECT_EQ(count_of(screen, "Battle Menu"), 2);
+    EXPECT_EQ(count_of(screen, "Healer's Menu"), 1);
 }

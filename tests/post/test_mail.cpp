@@ -11,15 +11,6 @@
 
 namespace {
 
-/* Count of a text in what the caller saw. */
-size_t count_of(const std::string& shown, const std::string& text)
-{
-    size_t count = 0;
-    for (size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
-        count++;
-    return count;
-}
-
 class Mail : public PostWorld {
 protected:
     void SetUp() override
@@ -115,7 +106,7 @@ TEST_F(Mail, LettersAreReadInOrderAndDeleted)
     ASSERT_NE(second, std::string::npos);
     EXPECT_LT(second, none);
     EXPECT_NE(none, std::string::npos);
-    EXPECT_EQ(count_of(shown, "Answer Y/n"), 2u);
+    EXPECT_EQ(count_of(shown, "Answer Y/n"), 2);
     EXPECT_FALSE(file_exists(module + "0.1"));
     EXPECT_FALSE(file_exists(module + "0.2"));
 }
@@ -159,7 +150,7 @@ TEST_F(Mail, ALongLetterPausesAfterLines19_39_59And79)
         std::string pause_after = "row" + std::to_string(k) + "\r\nPress any key to continue.";
         EXPECT_NE(shown.find(pause_after), std::string::npos) << k;
     }
-    EXPECT_EQ(count_of(shown, "Press any key to continue."), 6u);
+    EXPECT_EQ(count_of(shown, "Press any key to continue."), 6);
     EXPECT_FALSE(file_exists(module + "0.1"));
 }
 

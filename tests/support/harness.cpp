@@ -149,6 +149,15 @@ static void remove_temp_dirs()
     }
 }
 
+/* Screens are checked by how often a title or a prompt came round, so a menu drawn once too often shows. */
+int count_of(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        count++;
+    return count;
+}
+
 /* A fresh directory under the system's temporary directory, ending in '/'. */
 std::string make_temp_dir()
 {

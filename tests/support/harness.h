@@ -18,6 +18,7 @@ void harness_local_keys(const std::string& keys);     // what the sysop types on
 std::string harness_output();                         // bytes sent to the caller since the last call
 std::string harness_plain(const std::string& bytes);  // the bytes without escape sequences and colour
 std::string harness_coded(const std::string& bytes);  // as plain, but each colour sent back as its host colour code
+int count_of(const std::string& text, const std::string& piece);  // how often piece stands in text, as on a screen
 std::string make_temp_dir();                          // a fresh directory, ending in '/'
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

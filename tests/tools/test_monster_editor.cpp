@@ -106,8 +106,8 @@ TEST_F(MonsterEditor, ANumberIsAskedForUntilOneIsTyped)
     ASSERT_EQ(file.size(), 239u);
     EXPECT_EQ(number_at(file, 0, 61), 9);
     EXPECT_EQ(number_at(file, 0, 65), 180);
-    EXPECT_EQ(count_of(screen, "Enter Strength (Number only) : "), 6u);
-    EXPECT_EQ(count_of(screen, "Please type a whole number.\r\n"), 5u);
+    EXPECT_EQ(count_of(screen, "Enter Strength (Number only) : "), 6);
+    EXPECT_EQ(count_of(screen, "Please type a whole number.\r\n"), 5);
 }
 
 TEST_F(MonsterEditor, OnlyEnterOrYSavesANewRecordAtTheEnd)
@@ -208,7 +208,7 @@ TEST_F(MonsterEditor, AFirstRunStartsAnEmptyFile)
     EXPECT_EQ(screen.find("Record # is"), std::string::npos);
     EXPECT_NE(screen.find("There are 0 records in file\r\n"), std::string::npos);
     EXPECT_NE(screen.find("There is no record 1 in file\r\n"), std::string::npos);
-    EXPECT_EQ(count_of(screen, "Working with file Monster.dat"), 4u);
+    EXPECT_EQ(count_of(screen, "Working with file Monster.dat"), 4);
 }
 
 TEST_F(MonsterEditor, TheListShowsEveryRecordInOrder)
@@ -224,7 +224,7 @@ TEST_F(MonsterEditor, TheListShowsEveryRecordInOrder)
     ASSERT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
     EXPECT_EQ(screen.find("Record # is 3"), std::string::npos);
-    EXPECT_EQ(count_of(screen, "Press any key to continue"), 2u);
+    EXPECT_EQ(count_of(screen, "Press any key to continue"), 2);
 }
 
 TEST_F(MonsterEditor, AnExistingFileIsFoundWhateverTheCaseOfItsName)

@@ -68,10 +68,3 @@ std::string tool_screen()
     return read_file(io_dir + "screen");
 }
 
-size_t count_of(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        count++;
-    return count;
-}

@@ -20,4 +20,3 @@ protected:
 void type_keys(const std::string& keys);   // what the sysop types from now on; the screen captured anew
 std::string tool_screen();                  // the bytes written since type_keys; the run is over, so
                                             // test output reaches the test program's own output again
-size_t count_of(const std::string& text, const std::string& piece);   // how often piece stands in text
