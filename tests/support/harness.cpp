@@ -78,6 +78,15 @@ std::string harness_output()
     return line_memory_take_output();
 }
 
+/* Where the control sequence whose "ESC [" stands at start ends: its final byte, or the end of the bytes. */
+static size_t sequence_end(const std::string& bytes, size_t start)
+{
+    size_t end = start + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+        end++;
+    return end;
+}
+
 /* The bytes without escape sequences and form feeds. */
 std::string harness_plain(const std::string& bytes)
 {
@@ -90,11 +99,8 @@ std::string harness_plain(const std::string& bytes)
             plain += c;
             continue;
         }
-        if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            i += 2;
-            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E))
-                i++;
-        }
+        if (i + 1 < bytes.size() && bytes[i + 1] == '[')
+            i = sequence_end(bytes, i);
     }
     return plain;
 }
@@ -122,9 +128,7 @@ std::string harness_coded(const std::string& bytes)
             coded += bytes[i];
             continue;
         }
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
-            end++;
+        size_t end = sequence_end(bytes, i);
         if (end < bytes.size() && bytes[end] == 'm') {
             char code = colour_code_of(bytes.substr(i + 2, end - i - 2));
             if (code)
