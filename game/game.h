@@ -22,7 +22,7 @@ struct GameState {
 
 // state.cpp
 extern GameState game_state;                          // the one visit's values; never stored
-void update_speed();
+void update_speed();                                  // speed from defense and strength, each halved on its own
 int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
 int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping
 int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
@@ -57,12 +57,12 @@ void replace_with_line(const std::string& shared, const std::string& rebuilt, co
 
 // startup.cpp
 int game_main(int argc, char** argv);                 // the program body of oqua
-void intro_story();
-void post_office_question();
+void intro_story();                                   // three screens: the beach, the dream, the warning
+void post_office_question();                          // the post office first, before the day's check
 std::string date_text(int year, int month, int day);  // 1995731 for 31 July 1995
-bool is_new_day();
-bool has_played_today();
-void record_played_today();
+bool is_new_day();                                    // the date file rewritten on a new day; the caller holds the lock
+bool has_played_today();                              // a new day empties the registry first
+void record_played_today();                           // this player's line added to the registry
 void wake_up();                                       // on the beach: the fairy, the death news
 void end_of_visit_save();                             // the game's exit hook
 
@@ -77,19 +77,19 @@ void show_choice(char key, const std::string& text);  // marker in 12 and 11, th
 char read_menu_key(char enter_key);                   // get_key upper-cased; Enter gives enter_key (0: none)
 
 // main_menu.cpp
-void main_menu();
-void information_screen();
-void character_view();
+void main_menu();                                     // until Q or the player's death
+void information_screen();                            // the credits and the hints
+void character_view();                                // the record's figures and the Water Pixie
 
 // bank.cpp
-void bank_menu();
+void bank_menu();                                     // the teller, until Q or the tip
 
 // dolphins_rest.cpp
-void dolphins_rest_menu();
-void visit_great_dolphin();
-void water_pixie_stand();
-void buy_water_pixie();
-void shell_renter();
+void dolphins_rest_menu();                            // until Q
+void visit_great_dolphin();                           // once a visit; may add strength or defense
+void water_pixie_stand();                             // until Q
+void buy_water_pixie();                               // 100 pearls per level
+void shell_renter();                                  // a paid shell ends the visit
 
 // world.cpp
 //
