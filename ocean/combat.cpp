@@ -20,7 +20,7 @@ struct Battle {
     int16_t guard = 0;                // G: defense + speed; the defence test
     const char* instinct = "";        // fixed for the whole battle
     bool fought = false;              // attacked or used the Water Pixie: the fight counts
-    bool done = false;
+    bool done = false;                // won, swum away, the pixie used or the player dead: no more rounds
 };
 
 /* A tenth rounded to the nearest whole number, a half rounding up, negative values included. */
