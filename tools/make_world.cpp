@@ -56,12 +56,9 @@ static std::string built_program()
     return path.substr(0, path.rfind('/') + 1) + "oqua";
 }
 
-/* Options first or among the two directories, in any order. */
-int main(int argc, char** argv)
+/* Options first or among the two directories, in any order; false when the line is not understood. */
+static bool parse_arguments(int argc, char** argv, WorldOptions& options, const char* dirs[2])
 {
-    WorldOptions options;
-    options.program_path = built_program();
-    const char* dirs[2] = {nullptr, nullptr};
     int dir_count = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -86,10 +83,19 @@ int main(int argc, char** argv)
         } else if (arg.size() > 0 && arg[0] != '-' && dir_count < 2) {
             dirs[dir_count++] = argv[i];
         } else {
-            return usage();
+            return false;
         }
     }
-    if (dir_count != 2)
+    return dir_count == 2;
+}
+
+/* The world in the two directories, made when missing; the built oqua linked into the module directory. */
+int main(int argc, char** argv)
+{
+    WorldOptions options;
+    options.program_path = built_program();
+    const char* dirs[2] = {nullptr, nullptr};
+    if (!parse_arguments(argc, argv, options, dirs))
         return usage();
     std::string host_dir, module_dir;
     if (!absolute_dir(dirs[0], host_dir) || !absolute_dir(dirs[1], module_dir)) {
