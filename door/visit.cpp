@@ -135,7 +135,14 @@ static std::string program_directory(const char* argv0)
         ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
         path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "./";
     }
-    return path.substr(0, path.rfind('/') + 1);
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    char cwd[4096];
+    if (dir[0] == '/' || !getcwd(cwd, sizeof cwd))
+        return dir;
+    // A relative start ("./oqua") is made whole, so notices and the inn marker's command name the real place.
+    while (dir.rfind("./", 0) == 0)
+        dir.erase(0, 2);
+    return dir_with_slash(cwd) + dir;
 }
 
 /* The usage lines, a pause, the end; nothing is read or written. */

@@ -73,13 +73,13 @@ void information_screen()
 {
     clear_screen();
     print_centred("            `!OQUA O`3quarine");
-    print_centred("`3Copyright (C) 2025 The Oquarine developers");
+    print_centred("`3Copyright (C) 2026 The Oquarine developers");
     print_centred("`3All Rights Reserved");
     print_separator();
     write_line(" ");
     write_line("`3Oquarine was written by the Oquarine developers for the players of LORD.");
     write_line("`3Thanks to Seth Robinson for creating LORD, the Legend of the Red Dragon.");
-    write_line("`3Thanks to the author of the door driver for his driver.");
+    write_line("`3Thanks to the makers of the door driver that brings the game to your terminal.");
     write_line(" ");
     write_line("In this game you must `!Trust your Instincts!");
     write_line("Talk to the bartender.  He likes Tips!");

@@ -355,6 +355,23 @@ TEST(VisitCommandLine, TooFewParametersShowTheUsage)
     EXPECT_EQ(door_state.module_dir.back(), '/');
 }
 
+TEST(VisitCommandLine, AProgramStartedByARelativePathNamesItsDirectoryInFull)
+{
+    std::string here = make_temp_dir();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    for (std::string program : {"./oqua/oqua", "oqua/oqua", "././oqua/oqua"}) {
+        harness_reset();
+        char* argv[] = {program.data(), nullptr};
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(door_start(1, argv), ProgramEnded);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(door_state.module_dir, here + "oqua/") << program;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+}
+
 TEST(VisitCommandLine, HostDirectoriesGetTheirSlash)
 {
     const std::pair<std::string, std::string> cases[] = {
