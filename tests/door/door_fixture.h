@@ -45,12 +45,12 @@ inline PlayerRecord stored_record(const DoorWorld& world, int number)
     return record;
 }
 
-/* True when some row of the console holds the text. */
+/* True when the console shows the text. */
 inline bool console_shows(const std::string& text)
 {
-    for (int row = 1; row <= 25; row++) {
-        if (screen_row_text(row).find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    // The rows are read as one text, so a message that wrapped at column 80 is still found whole.
+    std::string screen;
+    for (int row = 1; row <= 25; row++)
+        screen += screen_row_text(row);
+    return screen.find(text) != std::string::npos;
 }

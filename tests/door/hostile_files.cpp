@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -119,6 +121,11 @@ struct ShortPlayerFile {
     size_t size;
     uint16_t player_number;
 };
+
+void PrintTo(const ShortPlayerFile& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class HostilePlayerFile : public ::testing::TestWithParam<ShortPlayerFile> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "tests/post/post_world.h"
@@ -25,6 +27,11 @@ struct NamelessLetter {
     std::string bytes;
     const char* shown;   // a line of the letter that is still shown
 };
+
+void PrintTo(const NamelessLetter& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class HostileLetter : public HostileMail, public ::testing::WithParamInterface<NamelessLetter> {};
 
