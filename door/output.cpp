@@ -282,14 +282,37 @@ void goto_xy(int column, int row)
     send_sequence("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
 }
 
+// A colour sequence, made without allocating since every colour code of a text makes one.
+struct ColourSequence {
+    char bytes[12];   // the longest: ESC [ 1 ; 3 7 ; 4 7 m
+    size_t length = 0;
+};
+
+/* Append an ANSI colour code; they all have two digits. */
+static void append_code(ColourSequence& sequence, int code)
+{
+    sequence.bytes[sequence.length++] = static_cast<char>('0' + code / 10);
+    sequence.bytes[sequence.length++] = static_cast<char>('0' + code % 10);
+}
+
 /* The ANSI sequence of a foreground, with a background code or none (0). */
-static std::string colour_sequence(int colour, int background_code)
+static ColourSequence colour_sequence(int colour, int background_code)
 {
     int code = foreground_codes[colour & 15];
-    std::string sequence = code > 100 ? "\x1b[1;" + std::to_string(code - 100) : "\x1b[0;" + std::to_string(code);
-    if (background_code)
-        sequence += ";" + std::to_string(background_code);
-    return sequence + "m";
+    ColourSequence sequence = {{'\x1b', '[', code > 100 ? '1' : '0', ';'}, 4};
+    append_code(sequence, code % 100);
+    if (background_code) {
+        sequence.bytes[sequence.length++] = ';';
+        append_code(sequence, background_code);
+    }
+    sequence.bytes[sequence.length++] = 'm';
+    return sequence;
+}
+
+/* Send a colour sequence to the caller. */
+static void send_colour_sequence(const ColourSequence& sequence)
+{
+    send_sequence(std::string_view(sequence.bytes, sequence.length));
 }
 
 /* Select a foreground on both sides; the colour already selected is not sent again. */
@@ -301,7 +324,7 @@ void set_colour(int colour)
     door.last_colour = static_cast<uint8_t>(colour);
     screen_set_foreground(colour);
     door.current_colour = static_cast<uint8_t>(colour);
-    send_sequence(colour_sequence(colour, 0));
+    send_colour_sequence(colour_sequence(colour, 0));
 }
 
 /* Select a background on both sides; 8 to 15 stand for 0 to 7. */
@@ -329,7 +352,7 @@ void set_colours(int foreground, int background)
     door.current_colour = static_cast<uint8_t>(foreground);
     screen_set_background(background);
     door.current_background = static_cast<uint8_t>(background);
-    send_sequence(colour_sequence(foreground, background_codes[background & 7]));
+    send_colour_sequence(colour_sequence(foreground, background_codes[background & 7]));
 }
 
 /* The menu-key marker: the key between angle brackets. */
