@@ -5,13 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -66,11 +65,11 @@ struct Terminal {
     int master = -1;
     int slave = -1;
     std::string slave_path;
-    std::atomic<bool> stop{false};
     std::thread reader;
 };
 
-/* A raw pseudo-terminal whose far side is read as fast as it comes. */
+/* A raw pseudo-terminal whose far side is read as fast as it comes: one blocking read per
+ * system call, the same for the door and for cat, until the last slave side is closed. */
 static void open_drained_terminal(Terminal& t)
 {
     char name[128];
@@ -82,23 +81,23 @@ static void open_drained_terminal(Terminal& t)
     cfmakeraw(&raw);
     tcsetattr(t.slave, TCSANOW, &raw);
     fcntl(t.master, F_SETFD, FD_CLOEXEC);
-    t.reader = std::thread([&t] {
+    int master = t.master;
+    t.reader = std::thread([master] {
         char buffer[65536];
-        while (!t.stop) {
-            struct pollfd p = {t.master, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0 && read(t.master, buffer, sizeof buffer) <= 0)
-                return;
-        }
+        ssize_t n;
+        do
+            n = read(master, buffer, sizeof buffer);
+        while (n > 0 || (n < 0 && errno == EINTR));
     });
 }
 
+/* Closing the slave side ends the reader's reads (EIO), then the master goes. */
 static void close_drained_terminal(Terminal& t)
 {
-    t.stop = true;
+    close(t.slave);
     if (t.reader.joinable())
         t.reader.join();
     close(t.master);
-    close(t.slave);
 }
 
 /* Nanoseconds that cat takes to copy the file to the terminal. */
