@@ -141,7 +141,8 @@ void press_any_key();
 // sysop.cpp
 void status_clock();                                   // the time-left clock on row 25
 void status_upkeep();                                  // limits, and the status line when due
-size_t status_skip(size_t count);                      // of count characters, those whose clock and upkeep only count; counted
+size_t status_quiet_passes();                          // characters from now whose clock and upkeep would only count
+void status_count_passes(size_t count);                // count such characters at once
 uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
 void adjust_time(int32_t seconds);
 void sysop_chat();

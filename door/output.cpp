@@ -36,6 +36,12 @@ static const ColourCode colour_codes[] = {
 
 static bool sequence_only = false;    // the bytes being sent are the door's own sequence: no local echo
 
+// Characters that may still go as quiet stretches under the clock reading of the text being sent:
+// the limits were tested under that reading and found clear, and the line's room and the status
+// line's counts allow them. Nothing a text does between its runs changes a limit's answer; send_char,
+// which may (a wait, a hang-up, the status line), spends what is left, as does a new reading.
+static size_t quiet_allowance = 0;
+
 /* Hand c to the caller's line, waiting while the buffer is full but still watching carrier and clock. */
 static void put_to_line(uint8_t c)
 {
@@ -61,6 +67,7 @@ static void put_to_line(uint8_t c)
 void send_char(uint8_t c)
 {
     DoorState& door = door_state;
+    quiet_allowance = 0;
     bool own_reading = !clock_is_held();
     if (own_reading)
         clock_hold();
@@ -85,23 +92,34 @@ void send_char(uint8_t c)
         screen_put(c);
 }
 
-/* How many of the next count characters would pass send_char's tests with nothing to do but count,
- * the buffer taking them without a write; they are counted. Between such characters nothing can change
- * a test's answer (the clock is held, the carrier is what the line last reported), and a signal that
- * comes meanwhile is acted on by the next character, as if it had come just after them. */
-static size_t quiet_stretch(size_t count)
+/* How many characters from now would pass send_char's tests with nothing to do but count, the buffer
+ * taking them without a write; 0 when a test has something to do at the next one. */
+static size_t clear_passes()
 {
     DoorState& door = door_state;
-    if (hangup_signalled || terminate_signalled)
-        return 0;
+    size_t passes = status_quiet_passes();
     if (!door.local_mode) {
-        count = std::min(count, line_room());
-        if (count == 0 || timer_expired(door.inactivity_timer) || !line_carrier())
+        passes = std::min(passes, line_room());
+        if (passes == 0 || timer_expired(door.inactivity_timer) || !line_carrier())
             return 0;
     }
     if (timer_expired(door.time_limit_timer))
         return 0;
-    return status_skip(count);
+    return passes;
+}
+
+/* How many of the next count characters go as a quiet stretch; they are counted. A signal that comes
+ * meanwhile is acted on by the next character, as if it had come just after them. */
+static size_t quiet_stretch(size_t count)
+{
+    if (hangup_signalled || terminate_signalled)
+        return 0;
+    if (quiet_allowance == 0)
+        quiet_allowance = clear_passes();
+    size_t quiet = std::min(count, quiet_allowance);
+    quiet_allowance -= quiet;
+    status_count_passes(quiet);
+    return quiet;
 }
 
 /* The console's share of a run of characters. */
@@ -123,8 +141,10 @@ static void send_run(const uint8_t* bytes, size_t count)
         if (own_reading)
             clock_hold();
         size_t quiet = quiet_stretch(count);
-        if (own_reading)
+        if (own_reading) {
+            quiet_allowance = 0;
             clock_release();
+        }
         if (quiet == 0) {
             send_char(*bytes);
             quiet = 1;
@@ -192,6 +212,7 @@ static void write_codes(std::string_view text)
     size_t n = text.size();
     size_t i = 0;
     clock_hold();
+    quiet_allowance = 0;
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
         if (plain > 0) {
@@ -219,6 +240,7 @@ static void write_codes(std::string_view text)
         }
     }
     clock_release();
+    quiet_allowance = 0;
 }
 
 /* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */

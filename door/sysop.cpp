@@ -140,22 +140,28 @@ static bool clock_shown()
     return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
 }
 
-/* For characters about to be sent under one clock reading: how many of the first count would find
- * the status clock and the upkeep with nothing to do but count. Those calls are counted here; the
- * character at which the clock is made anew or the pass count comes round to 1 is left to send_char. */
-size_t status_skip(size_t count)
+/* For characters about to be sent under one clock reading: how many from now would find the status
+ * clock and the upkeep with nothing to do but count. The character at which the clock is made anew
+ * or the pass count comes round to 1 is left to send_char. */
+size_t status_quiet_passes()
 {
     DoorState& door = door_state;
     if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
         return 0;
-    size_t quiet = std::min<size_t>(count, status_poll_wrap + 1 - door.poll_count);
-    if (door.clock_delay < quiet && !clock_shown())
-        quiet = door.clock_delay;
-    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, quiet));
-    door.poll_count = static_cast<uint16_t>(door.poll_count + quiet);
+    size_t passes = status_poll_wrap + 1 - door.poll_count;
+    if (door.clock_delay < passes && !clock_shown())
+        passes = door.clock_delay;
+    return passes;
+}
+
+/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
+void status_count_passes(size_t count)
+{
+    DoorState& door = door_state;
+    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
+    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
     if (door.poll_count > status_poll_wrap)
         door.poll_count = 0;
-    return quiet;
 }
 
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */

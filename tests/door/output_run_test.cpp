@@ -49,13 +49,13 @@ void expect_same(const Outcome& runs, const Outcome& single, const std::string& 
     EXPECT_EQ(runs.ended, single.ended) << label;
 }
 
-// A piece of a text: plain characters, or a colour code when colour is 0 to 15.
+// A piece of a text: plain characters, or a colour code when colour is 1 to 15.
 struct Piece {
     std::string plain;
     int colour = -1;
 };
 
-const char colour_code_characters[] = "71234567890!@#$%";
+const char colour_code_characters[] = "?1234567890!@#$%";   // by colour; black has no code
 
 std::string coded_text(const std::vector<Piece>& pieces)
 {
@@ -142,6 +142,17 @@ std::string counting(size_t length)
     return text;
 }
 
+// A text that changes colour every few characters, for as long as asked.
+std::vector<Piece> many_colours(int changes)
+{
+    std::vector<Piece> pieces;
+    for (int i = 0; i < changes; i++) {
+        pieces.push_back({"", 1 + i % 15});
+        pieces.push_back({counting(static_cast<size_t>(i % 7))});
+    }
+    return pieces;
+}
+
 const std::vector<std::vector<Piece>> texts = {
     {{"You swim past a coral reef."}},
     {{"", 2}, {"You swim past a "}, {"", 11}, {"coral reef"}, {"", 2}, {" where fish dart.\r\n"}},
@@ -151,6 +162,8 @@ const std::vector<std::vector<Piece>> texts = {
     {{counting(2500)}},
     {{counting(90) + "\r\n" + counting(200) + "\n\n\r" + counting(7)}},
     {{std::string("\0\x01\x7f\xff\xdb\xb0 high and low", 20)}},
+    many_colours(400),
+    {{repeated("ab`zc", 600)}},
 };
 
 const Start starts[] = {
