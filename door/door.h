@@ -1,8 +1,9 @@
 // The door layer of oqua: the visit's frame between the host game, the
-// caller's line and the sysop's console. Every character the game shows goes
-// through send_char, every key comes from the key wait; both test the visit's
-// limits. Texts are byte strings in code page 437 that carry the host game's
-// colour codes (a backtick and one character).
+// caller's line and the sysop's console. Every character the game shows passes
+// send_char's tests (a text's runs a stretch at a time), every key comes from
+// the key wait; both test the visit's limits. Texts are byte strings in code
+// page 437 that carry the host game's colour codes (a backtick and one
+// character).
 #pragma once
 
 #include <cstddef>

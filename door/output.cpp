@@ -1,7 +1,8 @@
 /* Text output to both sides: the caller's terminal and the sysop's console.
  *
- * Every character passes send_char, which also tests the visit's limits and
- * keeps the status line up to date. Texts carry the host game's colour codes,
+ * Every character passes send_char's tests of the visit's limits and its
+ * upkeep of the status line; a text's runs of plain characters pass them a
+ * stretch at a time, with the same effects in the same order. Texts carry the host game's colour codes,
  * a backtick and one character; they become ANSI sequences for the caller
  * and attributes on the console. The sequences the door makes itself (colour,
  * cursor, erase, form feed) change the console directly and go to the caller
