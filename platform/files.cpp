@@ -14,13 +14,11 @@
 static void split_path(const std::string& path, std::string& dir, std::string& name)
 {
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        name = path;
-    } else {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash == std::string::npos)
+        dir.assign(1, '.');
+    else
+        dir = path.substr(0, slash == 0 ? 1 : slash);
 }
 
 /* The exact name when it exists, else the one entry equal to it ignoring case. */
