@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string_view>
 
-constexpr uint8_t escape = 0x1B;
 constexpr uint8_t form_feed = 0x0C;
 constexpr int page_lines = 24;        // line_counter value that ends a page of 23 lines
 constexpr size_t max_line_text = 255; // a line and its end are cut to this, like the host's strings
