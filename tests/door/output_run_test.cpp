@@ -49,10 +49,11 @@ void expect_same(const Outcome& runs, const Outcome& single, const std::string& 
     EXPECT_EQ(runs.ended, single.ended) << label;
 }
 
-// A piece of a text: plain characters, or a colour code when colour is 1 to 15.
+// A piece of a text: plain characters, a colour code when colour is 1 to 15, or a move to column.
 struct Piece {
     std::string plain;
     int colour = -1;
+    int column = -1;
 };
 
 const char colour_code_characters[] = "?1234567890!@#$%";   // by colour; black has no code
@@ -60,8 +61,14 @@ const char colour_code_characters[] = "?1234567890!@#$%";   // by colour; black 
 std::string coded_text(const std::vector<Piece>& pieces)
 {
     std::string text;
-    for (const Piece& piece : pieces)
-        text += piece.colour >= 0 ? std::string("`") + colour_code_characters[piece.colour] : piece.plain;
+    for (const Piece& piece : pieces) {
+        if (piece.colour >= 0)
+            text += std::string("`") + colour_code_characters[piece.colour];
+        else if (piece.column >= 0)
+            text += "`*" + std::string(piece.column < 10 ? " " : "") + std::to_string(piece.column);
+        else
+            text += piece.plain;
+    }
     return text;
 }
 
@@ -72,6 +79,8 @@ void send_one_by_one(const std::vector<Piece>& pieces)
     for (const Piece& piece : pieces) {
         if (piece.colour >= 0)
             set_colour(piece.colour);
+        if (piece.column >= 0)
+            goto_xy(piece.column, screen_row());
         for (char c : piece.plain)
             send_char(static_cast<uint8_t>(c));
     }
@@ -163,6 +172,7 @@ const std::vector<std::vector<Piece>> texts = {
     {{counting(90) + "\r\n" + counting(200) + "\n\n\r" + counting(7)}},
     {{std::string("\0\x01\x7f\xff\xdb\xb0 high and low", 20)}},
     many_colours(400),
+    {{"", 4}, {"", -1, 40}, {"at forty"}, {"", -1, 5}, {"", 12}, {"back at five\r\n"}, {"", -1, 78}, {"wraps past the edge"}},
     {{repeated("ab`zc", 600)}},
 };
 
@@ -228,6 +238,20 @@ TEST(SendRuns, ATimeLimitFoundWhileTheLineWaitsStopsTheTextBeforeThatCharacter)
         EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
     }
     expect_same(send_either_way(start, text, true), send_either_way(start, text, false), "time limit");
+}
+
+TEST(SendRuns, ABacktickSentAloneBetweenRunsUsesUpOneOfTheQuietCharacters)
+{
+    // The stray backtick goes through send_char between two runs; if the run after it did not
+    // know, the status line would come round one character late.
+    Start start;
+    start.poll_count = 990;
+    std::vector<Piece> text = {{"ab`zcdefghijklmnop"}};
+    Outcome single = send_either_way(start, text, false);
+    Outcome runs = send_either_way(start, text, true);
+    EXPECT_EQ(single.poll_count, 7);
+    EXPECT_EQ(single.screen.attrs[24][0], 0x5F);
+    expect_same(runs, single, "stray backtick");
 }
 
 }  // namespace
