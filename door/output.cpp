@@ -2,11 +2,12 @@
  *
  * Every character passes send_char's tests of the visit's limits and its
  * upkeep of the status line; a text's runs of plain characters pass them a
- * stretch at a time, with the same effects in the same order. Texts carry the host game's colour codes,
- * a backtick and one character; they become ANSI sequences for the caller
- * and attributes on the console. The sequences the door makes itself (colour,
- * cursor, erase, form feed) change the console directly and go to the caller
- * only, so a plain-text caller's console never shows them as characters.
+ * stretch at a time, with the same effects in the same order. Texts carry
+ * the host game's colour codes, a backtick and one character; they become
+ * ANSI sequences for the caller and attributes on the console. The sequences
+ * the door makes itself (colour, cursor, erase, form feed) change the console
+ * directly and go to the caller only, so a plain-text caller's console never
+ * shows them as characters.
  */
 
 #include "door/door.h"
@@ -34,12 +35,11 @@ static const ColourCode colour_codes[] = {
     {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
 };
 
-static bool sequence_only = false;    // the bytes being sent are the door's own sequence: no local echo
-
 // Characters that may still go as quiet stretches under the clock reading of the text being sent:
 // the limits were tested under that reading and found clear, and the line's room and the status
-// line's counts allow them. Nothing a text does between its runs changes a limit's answer; send_char,
-// which may (a wait, a hang-up, the status line), spends what is left, as does a new reading.
+// line's counts allow them. Nothing a text does between its runs changes a limit's answer; a
+// character sent alone, which may (a wait, a hang-up, the status line), spends what is left, as does
+// a new reading.
 static size_t quiet_allowance = 0;
 
 /* Hand c to the caller's line, waiting while the buffer is full but still watching carrier and clock. */
@@ -63,11 +63,10 @@ static void put_to_line(uint8_t c)
     }
 }
 
-/* The single path of every character: limits, status line, caller, console. */
-void send_char(uint8_t c)
+/* The tests of the visit's limits and the status line's upkeep that every character passes. */
+static void pass_limits()
 {
     DoorState& door = door_state;
-    quiet_allowance = 0;
     bool own_reading = !clock_is_held();
     if (own_reading)
         clock_hold();
@@ -82,9 +81,17 @@ void send_char(uint8_t c)
     status_upkeep();
     if (own_reading)
         clock_release();
-    if (!door.local_mode)
+}
+
+/* One character through the limits to the caller, and to the console unless it belongs to the door's
+ * own sequence (echo false), which has changed the console directly. */
+static void send_one(uint8_t c, bool echo)
+{
+    quiet_allowance = 0;
+    pass_limits();
+    if (!door_state.local_mode)
         put_to_line(c);
-    if (sequence_only)
+    if (!echo)
         return;
     if (drop_info.graphics == 3)
         ansi_put(c);
@@ -92,8 +99,14 @@ void send_char(uint8_t c)
         screen_put(c);
 }
 
-/* How many characters from now would pass send_char's tests with nothing to do but count, the buffer
- * taking them without a write; 0 when a test has something to do at the next one. */
+/* The single path of every character: limits, status line, caller, console. */
+void send_char(uint8_t c)
+{
+    send_one(c, true);
+}
+
+/* How many characters from now would pass the limits with nothing to do but count, the buffer taking
+ * them without a write; 0 when something is due at the next one (a limit, the line, the status line). */
 static size_t clear_passes()
 {
     DoorState& door = door_state;
@@ -131,10 +144,10 @@ static void show_run(const uint8_t* bytes, size_t count)
         screen_put_run(bytes, count);
 }
 
-/* Send a run of characters with the effects of send_char for each, in the same order: stretches that
- * pass every test at once go to the line and the console as blocks; the character at which a test has
- * something to do (the buffer full, the status line due, a limit reached) goes through send_char. */
-static void send_run(const uint8_t* bytes, size_t count)
+/* Send a run of characters with the effects of one character at a time, in the same order: stretches
+ * that pass every test at once go to the line and the console as blocks; the character at which
+ * something is due (the buffer full, the status line due, a limit reached) goes alone. */
+static void send_run(const uint8_t* bytes, size_t count, bool echo)
 {
     while (count > 0) {
         bool own_reading = !clock_is_held();
@@ -146,12 +159,12 @@ static void send_run(const uint8_t* bytes, size_t count)
             clock_release();
         }
         if (quiet == 0) {
-            send_char(*bytes);
+            send_one(*bytes, echo);
             quiet = 1;
         } else {
             if (!door_state.local_mode)
                 line_put_run(bytes, quiet);
-            if (!sequence_only)
+            if (echo)
                 show_run(bytes, quiet);
         }
         bytes += quiet;
@@ -164,9 +177,7 @@ static void send_sequence(std::string_view sequence)
 {
     if (door_state.local_mode)
         return;
-    sequence_only = true;
-    send_run(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size());
-    sequence_only = false;
+    send_run(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size(), false);
 }
 
 /* The colour of a code character, or -1 when it is none. */
@@ -216,7 +227,7 @@ static void write_codes(std::string_view text)
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
         if (plain > 0) {
-            send_run(reinterpret_cast<const uint8_t*>(text.data() + i), plain);
+            send_run(reinterpret_cast<const uint8_t*>(text.data() + i), plain, true);
             i += plain;
             continue;
         }

@@ -254,4 +254,25 @@ TEST(SendRuns, ABacktickSentAloneBetweenRunsUsesUpOneOfTheQuietCharacters)
     expect_same(runs, single, "stray backtick");
 }
 
+TEST(SendRuns, AKickOffFoundWhileAColourGoesOutIsShownOnTheConsoleToo)
+{
+    const std::string farewell = "Returning TO BBS, please stAND-by....";
+    for (bool in_text : {false, true}) {
+        begin(Start{});
+        terminate_signalled = 1;
+        try {
+            if (in_text)
+                write_text("`3x");
+            else
+                set_colour(3);
+            ADD_FAILURE() << "the visit goes on";
+        } catch (const ProgramEnded&) {
+        }
+        EXPECT_TRUE(console_shows(farewell)) << "in a text: " << in_text;
+        EXPECT_NE(harness_output().find(farewell), std::string::npos) << "in a text: " << in_text;
+        write_text("after");
+        EXPECT_TRUE(console_shows("after")) << "the console echoes again";
+    }
+}
+
 }  // namespace
