@@ -97,6 +97,10 @@ struct Start {
     int cursor[2] = {1, 1};
     size_t caller_takes = SIZE_MAX;   // bytes the caller takes before the line stays full
     int seconds_left = 3600;
+    bool clock_shown = false;         // the clock has been drawn before the text
+    int clock_moves_ms = 0;           // then the time goes on by so much
+    bool hang_up = false;             // a SIGHUP has come in before the text
+    bool terminate = false;           // a SIGTERM has
 };
 
 void begin(const Start& start)
@@ -110,6 +114,15 @@ void begin(const Start& start)
     door_state.poll_count = start.poll_count;
     door_state.clock_delay = start.clock_delay;
     timer_start(door_state.time_limit_timer, start.seconds_left);
+    if (start.clock_shown) {
+        door_state.clock_delay = 0;
+        status_clock();
+        EXPECT_FALSE(door_state.clock_text.empty());
+        door_state.clock_delay = start.clock_delay;
+    }
+    clock_advance_ms(start.clock_moves_ms);
+    hangup_signalled = start.hang_up;
+    terminate_signalled = start.terminate;
     line_memory_take_only(start.caller_takes);
 }
 
@@ -192,6 +205,12 @@ const Start starts[] = {
     {.window = {40, 3, 41, 6}, .cursor = {79, 2}},
     {.caller_takes = 0},
     {.caller_takes = 500, .seconds_left = 1},
+    {.clock_delay = 4, .clock_shown = true},
+    {.clock_delay = 4, .clock_shown = true, .clock_moves_ms = 1000},
+    {.poll_count = 999, .clock_shown = true, .clock_moves_ms = 60000},
+    {.hang_up = true},
+    {.remote = false, .terminate = true},
+    {.terminate = true},
 };
 
 TEST(SendRuns, TextsGiveTheSameBytesScreenAndStatusAsOneCharacterAtATime)
