@@ -48,6 +48,12 @@ static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
 
 static int32_t shown_seconds = -1;           // the seconds left that clock_text shows
 
+/* True when the clock, asked now, would find its text already shown. */
+static bool clock_shown()
+{
+    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
+}
+
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
  * It runs for every character sent, so a new text is made without allocating. */
 void status_clock()
@@ -57,9 +63,9 @@ void status_clock()
         door.clock_delay--;
         return;
     }
-    int32_t seconds = timer_seconds_left(door.time_limit_timer);
-    if (seconds == shown_seconds && !door.clock_text.empty())
+    if (clock_shown())
         return;   // the same text as shown: every character and every pass of the key wait ask
+    int32_t seconds = timer_seconds_left(door.time_limit_timer);
     int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
     shown_seconds = seconds;
     int32_t minutes = seconds > 60 ? seconds / 60 : 0;
@@ -132,12 +138,6 @@ void status_upkeep()
         screen_set_window(1, 1, 80, window_bottom);
     screen.cursor_x = column;
     screen.cursor_y = row > window_bottom ? window_bottom : row;
-}
-
-/* True when the clock, asked now, would find its text already shown. */
-static bool clock_shown()
-{
-    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
 }
 
 /* For characters about to be sent under one clock reading: how many from now would find the status
