@@ -97,6 +97,7 @@ struct Start {
     int cursor[2] = {1, 1};
     size_t caller_takes = SIZE_MAX;   // bytes the caller takes before the line stays full
     int seconds_left = 3600;
+    int idle_seconds_left = 180;      // before the keyboard time-out
     bool clock_shown = false;         // the clock has been drawn before the text
     int clock_moves_ms = 0;           // then the time goes on by so much
     bool hang_up = false;             // a SIGHUP has come in before the text
@@ -114,6 +115,7 @@ void begin(const Start& start)
     door_state.poll_count = start.poll_count;
     door_state.clock_delay = start.clock_delay;
     timer_start(door_state.time_limit_timer, start.seconds_left);
+    timer_start(door_state.inactivity_timer, start.idle_seconds_left);
     if (start.clock_shown) {
         door_state.clock_delay = 0;
         status_clock();
@@ -208,6 +210,9 @@ const Start starts[] = {
     {.clock_delay = 4, .clock_shown = true},
     {.clock_delay = 4, .clock_shown = true, .clock_moves_ms = 1000},
     {.poll_count = 999, .clock_shown = true, .clock_moves_ms = 60000},
+    {.seconds_left = 0, .clock_moves_ms = 200},
+    {.idle_seconds_left = 0, .clock_moves_ms = 200},
+    {.remote = false, .idle_seconds_left = 0, .clock_moves_ms = 200},
     {.hang_up = true},
     {.remote = false, .terminate = true},
     {.terminate = true},
