@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"
+#include "tests/support/scratch_dirs.h"
 
 /* A benchmark that cannot go on says why and stops the whole run. */
 [[noreturn]] static void give_up(const std::string& why)
@@ -34,32 +34,13 @@
     std::exit(2);
 }
 
-static std::vector<std::string> temp_dirs;  // the worlds this run made
-static pid_t temp_dirs_owner = 0;          // the process that made them
-
-/* The run's worlds go when it ends: a board of 10,000 players is megabytes each. */
-static void remove_temp_dirs()
-{
-    if (getpid() != temp_dirs_owner)
-        return;
-    for (const std::string& dir : temp_dirs) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-}
-
+/* A world of its own for each figure; the run's worlds go when it ends (10,000 players are megabytes). */
 std::string bench_temp_dir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    std::string dir = make_scratch_dir("oqua-bench");
+    if (dir.empty())
         give_up("mkdtemp failed");
-    if (temp_dirs_owner == 0) {
-        temp_dirs_owner = getpid();
-        std::atexit(remove_temp_dirs);
-    }
-    temp_dirs.push_back(pattern);
-    return pattern + "/";
+    return dir;
 }
 
 /* A text file with CR LF line ends. */

@@ -4,10 +4,10 @@
  */
 
 #include "tests/support/harness.h"
+#include "tests/support/scratch_dirs.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -139,20 +139,6 @@ std::string harness_coded(const std::string& bytes)
     return coded;
 }
 
-static std::vector<std::string> temp_dirs;  // the directories this test program made
-static pid_t temp_dirs_owner = 0;          // the process that made them; forked nodes leave them alone
-
-/* The test program's directories go when it ends, so a run of the suite leaves nothing behind. */
-static void remove_temp_dirs()
-{
-    if (getpid() != temp_dirs_owner)
-        return;
-    for (const std::string& dir : temp_dirs) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-}
-
 /* Screens are checked by how often a title or a prompt came round, so a menu drawn once too often shows. */
 int count_of(const std::string& text, const std::string& piece)
 {
@@ -165,16 +151,10 @@ int count_of(const std::string& text, const std::string& piece)
 /* A fresh directory under the system's temporary directory, ending in '/'. */
 std::string make_temp_dir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/oqua-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    std::string dir = make_scratch_dir("oqua-test");
+    if (dir.empty())
         throw std::runtime_error("mkdtemp failed");
-    if (temp_dirs_owner == 0) {
-        temp_dirs_owner = getpid();
-        std::atexit(remove_temp_dirs);
-    }
-    temp_dirs.push_back(pattern);
-    return pattern + "/";
+    return dir;
 }
 
 /* A file with exactly these bytes. */
