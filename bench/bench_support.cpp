@@ -106,7 +106,7 @@ void write_registry(const std::string& module_dir, int lines)
 
 void write_roster(const std::string& module_dir, int monsters)
 {
-    FILE* f = open_dos_file(module_dir + "Monster.dat", "w+b");
+    FILE* f = create_new_file(module_dir + "Monster.dat");
     if (!f)
         give_up("cannot write the roster");
     for (long i = 0; i < monsters; i++) {

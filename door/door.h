@@ -56,6 +56,8 @@ struct DoorState {
     bool drop_file_read = false;     // the drop file was read and is written back at the end
     bool port_open = false;          // the caller's line was taken over and is restored at the end
     bool record_loaded = false;      // the player record is in memory and is saved at shutdown
+    uint64_t player_file_device = 0; // the player file the record was read from, where it goes back
+    uint64_t player_file_inode = 0;
     CountdownTimer inactivity_timer; // 180 seconds without a character from the caller
     CountdownTimer time_limit_timer; // the visible time limit; moved by F7 and F8
     CountdownTimer minutes_timer;    // the minutes written back to the drop file

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ void (*program_end_handler)(int exit_code) = exit;   // how the program finally 
 constexpr int32_t most_minutes = 1440;          // no visit is longer than a day
 constexpr int drop_lines = 14;
 constexpr size_t drop_line_length = 255;
+constexpr size_t drop_file_bound = 65536;      // bytes of a drop file read at most: its fourteen lines end before
 constexpr int box_column = 22;
 constexpr int64_t longest_sleep_ms = 1000;      // a waiting door looks at its limits at least this often
 constexpr int64_t key_sequence_ms = 50;         // a lone ESC on the console becomes the ESC key after this
@@ -213,21 +215,55 @@ static void drop_file_message()
     sleep_ms(1500);
 }
 
-/* Read the drop file; missing lines read as empty, long ones are cut; without it the visit ends. */
+/* The drop file's first bytes, up to one more than it may hold; false when it cannot be read. A name
+ * that is no regular file (a device, a FIFO) is told to the sysop and read as no drop file. */
+static bool read_drop_bytes(std::string& bytes)
+{
+    const std::string& path = door_state.drop_file_path;
+    int fd = open_dos_fd(path, O_RDONLY);
+    if (fd < 0) {
+        std::string kind = file_kind_text(path);
+        if (!kind.empty())
+            local_message(resolve_dos_name(path) + " is " + kind + ", not a regular file.");
+        return false;
+    }
+    bytes.resize(drop_file_bound + 1);
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < bytes.size() && ((n = read(fd, &bytes[got], bytes.size() - got)) > 0 || (n < 0 && errno == EINTR)))
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    close(fd);
+    bytes.resize(got);
+    return n >= 0;
+}
+
+/* The fourteen lines from the bytes read: missing lines read as empty, long ones are cut; false when the
+ * bound came before the fourteenth line ended, which no drop file of the host's does. */
+static bool split_drop_lines(const std::string& bytes, std::string lines[drop_lines])
+{
+    bool whole_file = bytes.size() <= drop_file_bound;
+    size_t start = 0;
+    for (int i = 0; i < drop_lines && start < bytes.size(); i++) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos ? !whole_file : end >= drop_file_bound)
+            return false;
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines[i] = line.substr(0, drop_line_length);
+        start = end + 1;
+    }
+    return true;
+}
+
+/* Read the drop file; without it the visit ends. */
 void read_drop_file()
 {
+    std::string bytes;
     std::string lines[drop_lines];
-    FILE* f = open_dos_file(door_state.drop_file_path, "rb");
-    bool failed = f == nullptr;
-    if (f) {
-        for (std::string& line : lines) {
-            if (!read_text_line(f, line, drop_line_length))
-                break;
-        }
-        failed = std::ferror(f) != 0;
-        std::fclose(f);
-    }
-    if (failed) {
+    if (!read_drop_bytes(bytes) || !split_drop_lines(bytes, lines)) {
         drop_file_message();
         end_program(0);
     }
@@ -235,18 +271,47 @@ void read_drop_file()
     door_state.drop_file_read = true;
 }
 
-/* Write the drop file anew; false when it could not be written. */
-bool write_drop_file()
+/* What the sysop should know of a drop file that went back in place. */
+static void report_drop_replacement(const Replacement& notes)
+{
+    const std::string& path = door_state.drop_file_path;
+    if (notes.replaced_link)
+        local_message(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+    if (notes.group_lost)
+        local_message(path + " could not keep the group of the drop file it replaced.");
+}
+
+/* The fourteen lines into a new file beside the drop file, renamed over it once whole and on the disk. */
+static bool replace_drop_file(const std::string& rebuilt)
 {
     std::string lines[drop_lines];
     format_drop_lines(lines);
-    FILE* f = open_dos_file(door_state.drop_file_path, "wb");
+    FILE* f = create_new_file(rebuilt);
     if (!f)
         return false;
     bool written = true;
     for (const std::string& line : lines)
         written = written && write_text_line(f, line);
-    return close_dos_file(f) && written;
+    Replacement notes;
+    written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
+    if (!written)
+        unlink(rebuilt.c_str());
+    fclose(f);
+    if (written)
+        report_drop_replacement(notes);
+    return written;
+}
+
+/* Write the drop file anew, never in place: a kill or a power cut leaves the old one or the new one.
+ * The host directory's lock keeps another node's sweep of leftovers from the rebuilt file's name; at
+ * the end of a visit it is not waited for beyond its tries. false when it could not be written. */
+bool write_drop_file()
+{
+    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
+    int lock = lock_directory(door_state.host_dir);
+    bool written = replace_drop_file(rebuilt);
+    unlock_directory(lock);
+    return written;
 }
 
 /* Open the player file at the player's record; the visit ends on failure. */
@@ -265,11 +330,18 @@ static FILE* open_player_file(const char* mode)
     return f;
 }
 
-/* Read the player's record from the host's player file; a record beyond the file's end is a fatal error. */
+/* Read the player's record from the host's player file; a record beyond the file's end is a fatal error.
+ * The file read is remembered, so the record goes back into that same file. */
 void load_player_record()
 {
-    const std::string& path = door_state.player_file_path;
+    DoorState& door = door_state;
+    const std::string& path = door.player_file_path;
     FILE* f = open_player_file("rb");
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0) {
+        door.player_file_device = st.st_dev;
+        door.player_file_inode = st.st_ino;
+    }
     uint8_t bytes[player_record_size];
     size_t got = std::fread(bytes, 1, sizeof bytes, f);
     int saved = std::ferror(f) ? errno : EIO;
@@ -277,17 +349,32 @@ void load_player_record()
     if (got != sizeof bytes)
         fatal_file_error(saved, "read", path);
     decode_player_record(bytes, player);
-    door_state.record_loaded = true;
+    door.record_loaded = true;
 }
 
-/* Write the player's record back at its place in the host's player file. */
+/* The record is written only into the file it was read from: a name that now leads elsewhere (a file
+ * swapped in, a link planted) receives nothing. */
+static void check_same_player_file(FILE* f)
+{
+    DoorState& door = door_state;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_dev == door.player_file_device && st.st_ino == door.player_file_inode)
+        return;
+    std::fclose(f);
+    local_message(door.player_file_path + " is no longer the file the record was read from: it is not written.");
+    fatal_file_error(ESTALE, "write", door.player_file_path);
+}
+
+/* Write the player's record back at its place in the host's player file, through to the disk. */
 void save_player_record()
 {
     const std::string& path = door_state.player_file_path;
     FILE* f = open_player_file("r+b");
+    check_same_player_file(f);
     uint8_t bytes[player_record_size];
     encode_player_record(player, bytes);
-    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes && std::fflush(f) == 0 &&
+                   fdatasync(fileno(f)) == 0;
     int saved = errno;
     if (!close_dos_file(f) || !written)
         fatal_file_error(written ? errno : saved, "write", path);

@@ -16,12 +16,13 @@ MonsterRecord editor_monster;    // the record in memory, kept between operation
 
 static const char monster_file_name[] = "Monster.dat";
 
-/* A first run starts the roster empty; any other failure to open it is the run-time error. */
+/* A first run starts the roster empty, in a file made anew (never through a link left under its name);
+ * any other failure to open it is the run-time error. Every save goes to the one file opened here. */
 void open_monster_file()
 {
     monster_file = open_dos_file(monster_file_name, "r+b");
     if (!monster_file && errno == ENOENT)
-        monster_file = open_dos_file(monster_file_name, "w+b");
+        monster_file = create_new_file(monster_file_name);
     if (!monster_file)
         term_file_error(errno, "open", monster_file_name);
 }

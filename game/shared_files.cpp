@@ -64,29 +64,43 @@ static bool copy_blocks(int from, int to, const std::string& source, const std::
     }
 }
 
-/* 0 copied, 1 a file onto itself, 2 the source held or missing, 3 no destination, 4 a short write. */
-int copy_whole_file(const std::string& source, const std::string& destination)
+/* The source's blocks into a new file that stays open: 0 copied, 2 the source held or missing, 3 no
+ * destination, 4 a short write. to is the copy's descriptor after 0, -1 otherwise. */
+static int copy_to_open_file(const std::string& source, const std::string& destination, int& to)
 {
-    if (source == destination)
-        return 1;
+    to = -1;
     // Opened for writing too, as the host's own tools do, so a read-only source counts as held.
-    int from = open_dos_fd(source, O_RDWR, 0);
+    int from = open_dos_fd(source, O_RDWR);
     if (from < 0)
         return 2;
-    int to = open_dos_fd(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (to < 0) {
+    int fd = create_new_fd(destination);
+    if (fd < 0) {
         int saved = errno;
         close(from);
         errno = saved;
         return 3;
     }
-    bool whole = copy_blocks(from, to, source, destination);
+    bool whole = copy_blocks(from, fd, source, destination);
     close(from);
-    if (close(to) != 0)
-        fatal_file_error(errno, "close", destination);
-    if (!whole)
+    if (!whole) {
+        close(fd);
         errno = ENOSPC;
-    return whole ? 0 : 4;
+        return 4;
+    }
+    to = fd;
+    return 0;
+}
+
+/* 0 copied, 1 a file onto itself, 2 the source held or missing, 3 no destination, 4 a short write. */
+int copy_whole_file(const std::string& source, const std::string& destination)
+{
+    if (resolve_dos_name(source) == resolve_dos_name(destination))
+        return 1;
+    int to;
+    int result = copy_to_open_file(source, destination, to);
+    if (result == 0 && close(to) != 0)
+        fatal_file_error(errno, "close", destination);
+    return result;
 }
 
 /* A directory, or a file that does not open for reading, counts as absent. */
@@ -95,22 +109,22 @@ bool file_is_present(const std::string& path)
     return dos_file_exists(path);
 }
 
-/* Tries for about a second while the source is held or missing; the last result, with errno from it. */
-static int copy_with_retries(const std::string& source, const std::string& copy)
+/* Tries for about a second while the source is held or missing; the last result, with errno from it.
+ * A partial copy is never used: the shared file stays as it was. */
+static int copy_with_retries(const std::string& source, const std::string& copy, int& to)
 {
     int result = 0;
     for (int attempt = 1; attempt <= copy_attempts; attempt++) {
-        result = copy_whole_file(source, copy);
-        if (result == 0 || result == 1)
+        result = copy_to_open_file(source, copy, to);
+        if (result == 0)
             return result;
+        if (result >= 3) {
+            int saved = errno;
+            remove_dos_file(copy);
+            errno = saved;
+        }
         if (attempt < copy_attempts)
             sleep_ms(copy_retry_pause_ms);
-    }
-    // A partial copy is never used: the shared file stays as it was.
-    if (result >= 3) {
-        int saved = errno;
-        remove_dos_file(copy);
-        errno = saved;
     }
     return result;
 }
@@ -121,20 +135,56 @@ static int copy_with_retries(const std::string& source, const std::string& copy)
     fatal_file_error(errno, "copy", result == 2 ? source : copy);
 }
 
-/* The copy of a shared file that every reader and rebuilder takes first. */
+/* The copy of a shared file that every reader and rebuilder takes first, under the directory's lock. */
 void copy_shared_file(const std::string& source, const std::string& copy)
 {
-    int result = copy_with_retries(source, copy);
-    if (result > 1)
+    int to;
+    int result = copy_with_retries(source, copy, to);
+    if (result != 0)
         give_up_copy(result, source, copy);
+    if (close(to) != 0)
+        fatal_file_error(errno, "close", copy);
 }
 
-/* Takes the lock of the shared file's directory; the visit ends when it cannot be had. */
+/* A working copy that the visit keeps open, and so locked, for as long as it uses it: the start-up
+ * sweep of another node passes it by. Its name appears under the directory's lock, which the sweep
+ * holds too; the copying itself is done without it. Rewound for reading. */
+FILE* open_working_copy(const std::string& source, const std::string& copy)
+{
+    std::string dir = copy.substr(0, copy.find_last_of('/') + 1);
+    int lock = lock_shared_directory(dir);
+    int to;
+    int result = copy_with_retries(source, copy, to);
+    unlock_directory(lock);
+    if (result != 0) {
+        int saved = errno;
+        local_message("The file " + resolve_dos_name(source) + " could not be copied to " + copy + ".");
+        errno = saved;
+        give_up_copy(result, source, copy);
+    }
+    FILE* f = lseek(to, 0, SEEK_SET) == 0 ? fdopen(to, "rb") : nullptr;
+    if (!f) {
+        int saved = errno;
+        close(to);
+        remove_dos_file(copy);
+        fatal_file_error(saved, "open", copy);
+    }
+    return f;
+}
+
+/* The tries of the lock of a shared file's directory: a signal that ends the visit is acted on between
+ * them, and a lock that another node holds for a second ends the visit. */
 int lock_shared_directory(const std::string& dir)
 {
-    int lock = lock_directory(dir);
-    if (lock < 0)
-        fatal_file_error(errno, "lock", dir_with_slash(dir) + "OQUA.lck");
+    int lock;
+    while ((lock = lock_directory(dir)) < 0 && errno == EINTR)
+        act_on_signals();
+    if (lock < 0) {
+        int saved = errno;
+        if (saved == EWOULDBLOCK)
+            local_message("Another node held " + dir_with_slash(dir) + "OQUA.lck for a second: this visit ends.");
+        fatal_file_error(saved, "lock", dir_with_slash(dir) + "OQUA.lck");
+    }
     return lock;
 }
 
@@ -144,6 +194,15 @@ FILE* open_file_checked(const std::string& path, const char* mode)
     FILE* f = open_dos_file(path, mode);
     if (!f)
         fatal_file_error(errno, "open", path);
+    return f;
+}
+
+/* A new file of the game's own, made anew whatever held its name; a failure ends the visit. */
+FILE* create_file_checked(const std::string& path)
+{
+    FILE* f = create_new_file(path);
+    if (!f)
+        fatal_file_error(errno, "create", path);
     return f;
 }
 
@@ -158,9 +217,9 @@ void close_file_checked(FILE* f, const std::string& path)
 static void abandon_written_file(FILE* f, const char* action, const std::string& path)
 {
     int saved = errno;
+    remove_dos_file(path);
     if (f)
         fclose(f);
-    remove_dos_file(path);
     fatal_file_error(saved, action, path);
 }
 
@@ -172,10 +231,31 @@ void write_line_checked(FILE* f, const std::string& line, const std::string& pat
 }
 
 /* The last buffered lines reach the disk here; a file that cannot be completed is removed. */
-void close_written_file_checked(FILE* f, const std::string& path)
+void finish_written_file(FILE* f, const std::string& path)
 {
-    if (!close_dos_file(f))
-        abandon_written_file(nullptr, "close", path);
+    if (fflush(f) != 0 || !flush_to_disk(fileno(f)))
+        abandon_written_file(f, "write", path);
+}
+
+/* What the sysop should know of a replacement that went through. */
+static void report_replacement(const Replacement& notes, const std::string& shared)
+{
+    if (notes.replaced_link)
+        local_message(shared + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+    if (notes.group_lost)
+        local_message(shared + " could not keep the group of the file it replaced.");
+}
+
+/* The rebuilt file, written whole and still open, takes the shared name in one step, with the old
+ * file's mode and group; it reaches the disk before the rename and the directory after it. */
+void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared)
+{
+    finish_written_file(rebuilt_file, rebuilt);
+    Replacement notes;
+    if (!replace_file(fileno(rebuilt_file), rebuilt, shared, notes))
+        abandon_written_file(rebuilt_file, "rename", rebuilt);
+    fclose(rebuilt_file);
+    report_replacement(notes, shared);
 }
 
 /* Lines are kept to the 255 characters of a text line. */
@@ -194,20 +274,12 @@ void remove_file_checked(const std::string& path)
         fatal_file_error(errno, "delete", path);
 }
 
-/* The rebuilt file takes the shared name in one step. */
-void rename_file_checked(const std::string& from, const std::string& to)
-{
-    if (!rename_dos_file(from, to))
-        fatal_file_error(errno, "rename", from);
-}
-
 /* A file of one line, written beside the shared one and renamed over it. */
 void replace_with_line(const std::string& shared, const std::string& rebuilt, const std::string& line)
 {
-    FILE* f = open_file_checked(rebuilt, "wb");
+    FILE* f = create_file_checked(rebuilt);
     write_line_checked(f, line, rebuilt);
-    close_written_file_checked(f, rebuilt);
-    rename_file_checked(rebuilt, shared);
+    replace_shared_file(f, rebuilt, shared);
 }
 
 /* Whole records in the working copy just opened. */
@@ -225,16 +297,8 @@ static long count_player_copy()
 void open_player_copy()
 {
     std::string source = door_state.host_dir + "Player.dat";
-    std::string copy = door_state.module_dir + "OquaPLay." + player_number_text();
-    int result = copy_with_retries(source, copy);
-    if (result != 0) {
-        int saved = errno;
-        local_message("The host's player file " + source + " could not be copied to " + copy + ".");
-        errno = saved;
-        give_up_copy(result, source, copy);
-    }
-    player_copy = open_file_checked(copy, "rb");
-    player_copy_path = copy;
+    player_copy_path = door_state.module_dir + "OquaPLay." + player_number_text();
+    player_copy = open_working_copy(source, player_copy_path);
     player_copy_records = count_player_copy();
     player_copy_next = -1;
 }
@@ -246,9 +310,12 @@ void close_player_copy()
         return;
     FILE* f = player_copy;
     player_copy = nullptr;
+    // Deleted while still open, so its lock keeps the sweep of another node away until it is gone.
+    bool removed = remove_dos_file(player_copy_path) || errno == ENOENT;
+    int saved = errno;
     fclose(f);
-    if (!remove_dos_file(player_copy_path) && errno != ENOENT)
-        fatal_file_error(errno, "delete", player_copy_path);
+    if (!removed)
+        fatal_file_error(saved, "delete", player_copy_path);
 }
 
 /* Whole records only; the post office lists this many players. */
@@ -278,7 +345,7 @@ bool read_player_copy(long number, PlayerRecord& record)
 void mark_staying_out()
 {
     std::string path = door_state.host_dir + "Out." + player_number_text();
-    FILE* f = open_file_checked(path, "wb");
+    FILE* f = create_file_checked(path);
     write_line_checked(f, "is staying at the Dolphin's Rest.", path);
     write_line_checked(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
     close_file_checked(f, path);
@@ -299,19 +366,19 @@ static void copy_news_lines(const std::string& transient, FILE* rebuilt, const s
 void append_news(const std::string& text)
 {
     std::string shared = door_state.host_dir + "LogNow.txt";
-    std::string transient = door_state.host_dir + player_number_text() + ".tmp";
-    std::string rebuilt = door_state.host_dir + player_number_text() + ".now";
+    // LORD's directory is shared with other modules: the temporaries carry a name that is only ours.
+    std::string transient = door_state.host_dir + "Oqua" + player_number_text() + ".tmp";
+    std::string rebuilt = door_state.host_dir + "Oqua" + player_number_text() + ".now";
     int lock = lock_shared_directory(door_state.host_dir);
     bool earlier_news = file_is_present(shared);
     if (earlier_news)
         copy_shared_file(shared, transient);
-    FILE* f = open_file_checked(rebuilt, "wb");
+    FILE* f = create_file_checked(rebuilt);
     if (earlier_news)
         copy_news_lines(transient, f, rebuilt);
     write_line_checked(f, "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2", rebuilt);
     write_line_checked(f, text.substr(0, news_line_length), rebuilt);
     write_line_checked(f, "`0                                -=-=-`2", rebuilt);
-    close_written_file_checked(f, rebuilt);
-    rename_file_checked(rebuilt, shared);
+    replace_shared_file(f, rebuilt, shared);
     unlock_directory(lock);
 }

@@ -37,6 +37,7 @@ static void start_visit(int argc, char** argv)
     door_state.program_title = "Oquarine";
     door_state.program_version = "2.1";
     door_start(argc, argv);
+    sweep_leftovers();
     add_exit_hook(end_of_visit_save);
     load_player_record();
     record_in_memory = true;
@@ -166,7 +167,7 @@ static bool rebuild_registry(bool add_player)
     std::string rebuilt = door_state.module_dir + player_number_text() + ".mmp";
     copy_shared_file(shared, copy);
     FILE* from = open_file_checked(copy, "rb");
-    FILE* to = open_file_checked(rebuilt, "wb");
+    FILE* to = create_file_checked(rebuilt);
     bool found = false;
     std::string line;
     while (read_line_checked(from, line, copy)) {
@@ -178,8 +179,7 @@ static bool rebuild_registry(bool add_player)
         write_line_checked(to, player_number_text(), rebuilt);
     close_file_checked(from, copy);
     remove_file_checked(copy);
-    close_written_file_checked(to, rebuilt);
-    rename_file_checked(rebuilt, shared);
+    replace_shared_file(to, rebuilt, shared);
     return found;
 }
 

@@ -94,7 +94,7 @@ static bool finish_file(FILE* f, bool written)
 /* The first players of the cast, record 0 first. */
 static bool write_player_file(const std::string& host_dir, int players)
 {
-    FILE* f = open_dos_file(host_dir + "PLAYER.DAT", "wb");
+    FILE* f = create_new_file(host_dir + "PLAYER.DAT");
     if (!f)
         return false;
     bool written = true;
@@ -128,7 +128,7 @@ static bool write_visit_drop_file(const std::string& host_dir, const WorldOption
         "NORMAL",
         "CLEAN MODE OFF",
     };
-    FILE* f = open_dos_file(host_dir + "INFO." + std::to_string(options.node), "wb");
+    FILE* f = create_new_file(host_dir + "INFO." + std::to_string(options.node));
     if (!f)
         return false;
     bool written = true;
@@ -140,7 +140,7 @@ static bool write_visit_drop_file(const std::string& host_dir, const WorldOption
 /* The host's module list with this game already installed. */
 static bool write_module_list(const std::string& host_dir, const std::string& module_dir)
 {
-    FILE* f = open_dos_file(host_dir + "3rdparty.dat", "wb");
+    FILE* f = create_new_file(host_dir + "3rdparty.dat");
     if (!f)
         return false;
     bool written = write_text_line(f, module_dir + "oqua * " + host_dir) &&
@@ -151,7 +151,7 @@ static bool write_module_list(const std::string& host_dir, const std::string& mo
 /* Monster.dat as the monster editor would write it, values derived from strength. */
 static bool write_roster(const std::string& module_dir)
 {
-    FILE* f = open_dos_file(module_dir + "Monster.dat", "w+b");
+    FILE* f = create_new_file(module_dir + "Monster.dat");
     if (!f)
         return false;
     bool written = true;

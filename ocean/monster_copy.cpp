@@ -49,8 +49,7 @@ bool open_monster_copy()
         copy_hook_added = true;
     }
     monster_copy_path = door_state.module_dir + "Monster." + player_number_text();
-    copy_shared_file(source, monster_copy_path);
-    monster_copy = open_file_checked(monster_copy_path, "rb");
+    monster_copy = open_working_copy(source, monster_copy_path);
     monster_copy_records = count_copy_records();
     if (monster_copy_records == 0) {
         close_monster_copy();
@@ -76,10 +75,13 @@ void close_monster_copy()
     std::string path = monster_copy_path;
     monster_copy_path.clear();
     monster_copy_records = 0;
+    // Deleted while still open, so its lock keeps the sweep of another node away until it is gone.
+    bool removed = remove_dos_file(path) || errno == ENOENT;
+    int saved = errno;
     if (monster_copy) {
         fclose(monster_copy);
         monster_copy = nullptr;
     }
-    if (!remove_dos_file(path) && errno != ENOENT)
-        fatal_file_error(errno, "delete", path);
+    if (!removed)
+        fatal_file_error(saved, "delete", path);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 /* Only the last component is matched ignoring case, so the directory part is split off first; a bare name lives in ".". */
 static void split_path(const std::string& path, std::string& dir, std::string& name)
@@ -47,16 +48,62 @@ std::string resolve_dos_name(const std::string& path)
     return found;
 }
 
-/* A stream on the name as the directory holds it, so "PLAYER.DAT" opens "Player.dat". */
-FILE* open_dos_file(const std::string& path, const char* mode)
+/* Only what is read as a file is opened: O_NONBLOCK keeps a FIFO or a device from holding the open,
+ * and fstat after it decides what the name really is, links to regular files included. */
+int open_dos_fd(const std::string& path, int flags)
 {
-    return fopen(resolve_dos_name(path).c_str(), mode);
+    int fd = open(resolve_dos_name(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
+        error = errno;
+    if (error == 0)
+        return fd;
+    close(fd);
+    errno = error;
+    return -1;
 }
 
-/* A descriptor for the whole-file copies and the lock; never inherited by a program started later. */
-int open_dos_fd(const std::string& path, int flags, int mode)
+/* A stream for reading ("rb") or updating ("r+b") a regular file that exists, on the name as the
+ * directory holds it, so "PLAYER.DAT" opens "Player.dat". */
+FILE* open_dos_file(const std::string& path, const char* mode)
 {
-    return open(resolve_dos_name(path).c_str(), flags | O_CLOEXEC, mode);
+    bool update = std::strchr(mode, '+') != nullptr;
+    int fd = open_dos_fd(path, update ? O_RDWR : O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, update ? "r+b" : "rb");
+    if (!f) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
+/* What a name that is no regular file is, in words; empty for a regular file or no file at all. */
+std::string file_kind_text(const std::string& path)
+{
+    struct stat st;
+    if (stat(resolve_dos_name(path).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISCHR(st.st_mode))
+        return "a character device";
+    if (S_ISBLK(st.st_mode))
+        return "a block device";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "no regular file";
 }
 
 /* A directory or an unreadable file is no file the game could use, so it counts as absent. */

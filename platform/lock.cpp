@@ -1,34 +1,131 @@
-/* The lock that keeps two nodes from rebuilding one shared file at once. */
+/* The lock that keeps two nodes from rebuilding one shared file at once.
+ *
+ * No node waits for another for long: the lock is tried without blocking,
+ * a few dozen times over about a second, so a node that was stopped while
+ * it held the lock cannot hold the others with it. A signal that comes
+ * while the lock is tried ends the tries at once, so its caller can act on
+ * it. The lock is the process's own: taken again where it is held already
+ * (an end of the visit inside a rebuild), it is counted, not waited for. */
 
 #include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <vector>
 
-/* Take the exclusive lock of dir; blocks while another node holds it. */
-int lock_directory(const std::string& dir)
+constexpr int lock_attempts = 20;       // tries of the lock before it counts as held by another node
+constexpr int lock_pause_ms = 50;       // between two tries: about a second in all
+constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
+
+struct HeldLock {
+    dev_t device;       // the lock file, whatever path named it: a module directory may be LORD's own
+    ino_t inode;
+    int fd;             // the descriptor that holds the flock
+    int depth;          // how often the lock was taken and not yet given up
+};
+
+static std::vector<HeldLock> held_locks;   // the directory locks this process holds now
+
+/* OQUA.lck as it is, or made anew: never through a link, so a planted link can create nothing. */
+static int open_lock_file(const std::string& path)
 {
-    std::string path = dir_with_slash(dir) + "OQUA.lck";
-    int fd = open_dos_fd(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0)
-        return -1;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            int saved = errno;
+    for (int attempt = 0; attempt < lock_file_attempts; attempt++) {
+        std::string real = resolve_dos_name(path);
+        int fd = open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDONLY | O_CLOEXEC, 0660);
+        if (fd < 0 && errno == EEXIST)
+            continue;   // another node made it meanwhile: open that one
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            return fd;
+        if (fd >= 0)
             close(fd);
-            errno = saved;
+        else if (errno != ELOOP)
             return -1;
+        // A link or some other thing under the lock's name: the entry goes, the lock is made anew.
+        if (unlink(real.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/* A pause between tries; false when a signal cut it short. */
+static bool pause_between_tries()
+{
+    struct timespec pause = {0, lock_pause_ms * 1000000L};
+    return nanosleep(&pause, nullptr) == 0;
+}
+
+/* Tries the lock until it is had, a signal comes or about a second has passed. */
+static bool try_lock(int fd)
+{
+    for (int attempt = 1;; attempt++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (attempt == lock_attempts) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        if (!pause_between_tries()) {
+            errno = EINTR;
+            return false;
         }
     }
+}
+
+/* The lock this process holds already on the file open as fd, or nullptr. */
+static HeldLock* held_lock(int fd, struct stat& st)
+{
+    if (fstat(fd, &st) != 0)
+        return nullptr;
+    for (HeldLock& held : held_locks)
+        if (held.device == st.st_dev && held.inode == st.st_ino)
+            return &held;
+    return nullptr;
+}
+
+/* Take the exclusive lock of dir: its descriptor, or -1 with errno EWOULDBLOCK (another node holds
+ * it), EINTR (a signal came) or the open's error. */
+int lock_directory(const std::string& dir)
+{
+    int fd = open_lock_file(dir_with_slash(dir) + "OQUA.lck");
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (HeldLock* held = held_lock(fd, st)) {
+        close(fd);
+        held->depth++;
+        return held->fd;
+    }
+    if (!try_lock(fd)) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    held_locks.push_back({st.st_dev, st.st_ino, fd, 1});
     return fd;
 }
 
-/* Closing the descriptor gives the lock up; -1, a lock never had, is ignored. */
+/* Give the lock up once; closing its descriptor at the last gives it up. -1, a lock never had, is ignored. */
 void unlock_directory(int lock_fd)
 {
-    if (lock_fd >= 0)
-        close(lock_fd);
+    for (size_t i = 0; i < held_locks.size(); i++) {
+        if (held_locks[i].fd != lock_fd)
+            continue;
+        if (--held_locks[i].depth == 0) {
+            close(lock_fd);
+            held_locks.erase(held_locks.begin() + static_cast<long>(i));
+        }
+        return;
+    }
 }

@@ -12,11 +12,13 @@
 // and rename resolves the last component of its path case-insensitively:
 // the exact name first, otherwise the one directory entry that matches
 // ignoring ASCII case. A name that matches nothing is used as written, so a
-// file created anew takes the name its caller gave.
+// file created anew takes the name its caller gave. Only regular files are
+// opened (links to them included): anything else fails with EISDIR or EINVAL.
 
 std::string resolve_dos_name(const std::string& path);   // existing entry ignoring case, else path
-FILE* open_dos_file(const std::string& path, const char* mode);  // fopen on the resolved name; nullptr + errno
-int open_dos_fd(const std::string& path, int flags, int mode);   // open(2) on the resolved name; -1 + errno
+FILE* open_dos_file(const std::string& path, const char* mode);  // "rb" or "r+b" on the resolved name; nullptr + errno
+int open_dos_fd(const std::string& path, int flags);     // open(2) for reading or updating; -1 + errno
+std::string file_kind_text(const std::string& path);     // "a FIFO", "a directory", ...; empty for a regular file or none
 bool dos_file_exists(const std::string& path);           // a regular file opens for reading
 bool remove_dos_file(const std::string& path);           // false + errno
 bool rename_dos_file(const std::string& from, const std::string& to);  // atomic replace; false + errno
@@ -26,13 +28,35 @@ bool write_text_line(FILE* f, const std::string& line);                // the li
 bool close_dos_file(FILE* f);                            // fclose; false + errno when a buffered write failed
 std::string dir_with_slash(const std::string& dir);      // append '/' unless empty or ending in '/', '\' or ':'
 
+// new_files.cpp
+//
+// A file the programs make is always created anew, mode 0660 before the
+// umask, never through an entry or a link that holds its name already (the
+// entry is removed, never a link's target). It is locked (flock) before its
+// name appears and while it stays open, so the sweep of leftovers passes it.
+// Shared files replaced whole take the replaced file's mode and group, and
+// reach the disk before and after the rename.
+
+struct Replacement {
+    bool replaced_link = false;   // the shared name was a link: the link was replaced, its target untouched
+    bool group_lost = false;      // the replaced file's group could not be given to the new one
+};
+
+int create_new_fd(const std::string& path);               // a new empty file, read-write and locked; -1 + errno
+FILE* create_new_file(const std::string& path);          // the same as a "w+b" stream
+bool flush_to_disk(int fd);                              // fsync
+bool flush_directory(const std::string& path);           // fsync of the directory that holds path
+bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes);  // rename with flushes
+bool remove_unheld_file(const std::string& path);        // a leftover no one holds (or a link) removed; true when it was
+
 // lock.cpp
 //
 // Copies of oqua on other nodes share files. Each read-modify-write of a
 // shared file holds an exclusive flock on "OQUA.lck" in that file's
-// directory; the lock file is created when missing and never deleted.
+// directory; the lock file is created when missing and never deleted. It is
+// tried for about a second; a process takes its own lock again freely.
 
-int lock_directory(const std::string& dir);              // the lock's descriptor, or -1 + errno
+int lock_directory(const std::string& dir);              // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
 
 // report.cpp

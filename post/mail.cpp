@@ -177,13 +177,16 @@ void drop_oldest_lines()
 }
 
 /* The finished letter takes the first free number: linking refuses a name that exists, so two nodes
- * writing to one player never share a number, and a reader never finds half a letter. */
+ * writing to one player never share a number, and a reader never finds half a letter. The new name
+ * reaches the disk with the directory. */
 static void post_letter(const std::string& draft, uint16_t recipient)
 {
     for (uint16_t sequence = 1;; sequence++) {
         std::string path = mail_path(recipient, sequence);
-        if (link_new_dos_file(draft, path))
+        if (link_new_dos_file(draft, path)) {
+            flush_directory(path);
             return;
+        }
         if (errno != EEXIST || sequence == last_sequence) {
             int saved = errno;
             remove_dos_file(draft);
@@ -192,19 +195,29 @@ static void post_letter(const std::string& draft, uint16_t recipient)
     }
 }
 
+/* The draft is named under the directory's lock, which the start-up sweep of leftovers holds too. */
+static FILE* create_draft(const std::string& draft)
+{
+    int lock = lock_shared_directory(door_state.module_dir);
+    FILE* f = create_file_checked(draft);
+    unlock_directory(lock);
+    return f;
+}
+
 /* Line 1 is written even when empty; the text ends before the first empty line after it.
- * The letter is written whole under the writer's number first, then posted. */
+ * The letter is written whole and to the disk under the writer's number first, then posted. */
 void save_mail(uint16_t recipient)
 {
     std::string draft = door_state.module_dir + player_number_text() + ".new";
-    FILE* f = open_file_checked(draft, "wb");
+    FILE* f = create_draft(draft);
     write_line_checked(f, player_number_text(), draft);
     write_line_checked(f, mail_buffer.lines[1], draft);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
         write_line_checked(f, mail_buffer.lines[i], draft);
-    close_written_file_checked(f, draft);
+    finish_written_file(f, draft);
     post_letter(draft, recipient);
     remove_file_checked(draft);
+    fclose(f);
 }
 
 /* The writer's name heads every new letter. */

@@ -22,20 +22,46 @@ static std::string entry_line()
     return module_dir + "oqua * " + host_dir;
 }
 
-/* Each file operation is tested: a failure ends the program, and the steps already done stay done. */
-static FILE* open_or_fail(const std::string& path, const char* mode, const char* action)
-{
-    FILE* file = open_dos_file(path, mode);
-    if (!file)
-        term_file_error(errno, action, path);
-    return file;
-}
-
 /* A write still buffered can fail at the close. */
 static void close_or_fail(FILE* file, const std::string& path)
 {
     if (!close_dos_file(file))
         term_file_error(errno, "close", path);
+}
+
+/* Each file operation is tested: a failure ends the program, and the steps already done stay done. */
+static FILE* open_or_fail(const std::string& path)
+{
+    FILE* file = open_dos_file(path, "rb");
+    if (!file)
+        term_file_error(errno, "open", path);
+    return file;
+}
+
+/* A file made anew, never through a link or an entry left under its name. */
+static FILE* create_or_fail(const std::string& path)
+{
+    FILE* file = create_new_file(path);
+    if (!file)
+        term_file_error(errno, "create", path);
+    return file;
+}
+
+/* The written file takes the place of the old one in one step, with its mode and group, and reaches
+ * the disk before and after; what a sysop should know of it is said. */
+static void replace_or_fail(FILE* file, const std::string& written, const std::string& path)
+{
+    Replacement notes;
+    if (fflush(file) != 0 || !replace_file(fileno(file), written, path, notes)) {
+        int saved = errno;
+        remove_dos_file(written);
+        term_file_error(saved, "rename", path);
+    }
+    close_or_fail(file, path);
+    if (notes.replaced_link)
+        term_write_line(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+    if (notes.group_lost)
+        term_write_line(path + " could not keep the group of the file it replaced.");
 }
 
 /* One CR LF line, or the run-time error. */
@@ -77,8 +103,8 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
 {
     std::string list_path = host_dir + "3rdparty.dat";
     std::string temporary_path = host_dir + temporary_name;
-    FILE* list = open_or_fail(list_path, "rb", "open");
-    FILE* temporary = open_or_fail(temporary_path, "wb", "create");
+    FILE* list = open_or_fail(list_path);
+    FILE* temporary = create_or_fail(temporary_path);
     std::string entry = entry_line();
     std::string line;
     while (read_line_or_fail(list, line, longest_list_line, list_path)) {
@@ -92,24 +118,24 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
         write_line_or_fail(temporary, "`!O`3quarine", temporary_path);
     }
     close_or_fail(list, list_path);
-    close_or_fail(temporary, temporary_path);
-    if (!rename_dos_file(temporary_path, list_path))
-        term_file_error(errno, "rename", temporary_path);
+    replace_or_fail(temporary, temporary_path, list_path);
 }
 
-/* OQUA.cfg: the two directories, one a line. */
-static void write_config(const std::string& path)
+/* OQUA.cfg in dir: the two directories, one a line, written beside it and renamed over it. */
+static void write_config(const std::string& dir)
 {
-    FILE* file = open_or_fail(path, "wb", "create");
-    write_line_or_fail(file, host_dir, path);
-    write_line_or_fail(file, module_dir, path);
-    close_or_fail(file, path);
+    std::string path = dir + "OQUA.cfg";
+    std::string written = dir + "OquaCfg.tmp";
+    FILE* file = create_or_fail(written);
+    write_line_or_fail(file, host_dir, written);
+    write_line_or_fail(file, module_dir, written);
+    replace_or_fail(file, written, path);
 }
 
 /* The directories from the OQUA.cfg of the current directory; a line it lacks reads as empty. */
 static void read_config(const std::string& path)
 {
-    FILE* file = open_or_fail(path, "rb", "open");
+    FILE* file = open_or_fail(path);
     if (!read_line_or_fail(file, host_dir, longest_directory, path))
         host_dir.clear();
     if (!read_line_or_fail(file, module_dir, longest_directory, path))
@@ -177,8 +203,8 @@ void configure_directories()
 void install()
 {
     rewrite_module_list("Oqua.tmp", false, true);
-    write_config(host_dir + "OQUA.cfg");
-    write_config("OQUA.cfg");
+    write_config(host_dir);
+    write_config("");
     term_write_line("Oquarine has been Installed");
     press_a_key();
 }
@@ -193,7 +219,7 @@ void uninstall()
     delete_or_fail("OQUA.cfg");
     // Run from LORD's own directory (or with no directories typed) the two copies are one file, gone now.
     if (!one_copy) {
-        close_or_fail(open_or_fail(host_copy, "rb", "open"), host_copy);
+        close_or_fail(open_or_fail(host_copy), host_copy);
         delete_or_fail(host_copy);
     }
     rewrite_module_list("OQUA.tmp", true, false);
@@ -213,7 +239,7 @@ void choose_host_version()
     std::string marker = module_dir + "LORD35.YES";
     if (key == 'Y') {
         term_write_line("You are setup using Lord Version 3.5");
-        close_or_fail(open_or_fail(marker, "wb", "create"), marker);
+        close_or_fail(create_or_fail(marker), marker);
     } else if (key == 'N') {
         term_write_line("You are setup using an earlier version");
         delete_if_present(marker);

@@ -16,7 +16,7 @@ BLOCK = 1024                     # ulimit -f counts blocks of 1024 bytes
 BIG = 8                          # blocks: past the first flush of a buffered file
 WISH = "State your wish Coral Blue : "
 INTRO = [("Press any key", " ")] * 3
-TRANSIENT = {"module": ["OquaPLay.0", "0.fil", "0.lmp", "0.mmp", "Monster.0"], "host": ["0.tmp", "0.now"]}
+TRANSIENT = {"module": ["OquaPLay.0", "0.fil", "0.lmp", "0.mmp", "Monster.0"], "host": ["Oqua0.tmp", "Oqua0.now", "OquaINFO.1"]}
 
 
 def today_text():

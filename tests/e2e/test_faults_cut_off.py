@@ -163,7 +163,7 @@ def check_files(world, door, end):
     if len(drop) != 14 or drop[:4] != expected[:4] or drop[5:] != expected[5:] or not 0 <= int(drop[4]) <= 60:
         problems.append(f"drop file {drop}")
     left = [name for name in os.listdir(world.module) if name in ("OquaPLay.0", "Monster.0", "0.fil", "0.lmp", "0.mmp")]
-    left += [name for name in os.listdir(world.host) if name in ("0.tmp", "0.now")]
+    left += [name for name in os.listdir(world.host) if name in ("Oqua0.tmp", "Oqua0.now", "OquaINFO.1")]
     if left:
         problems.append(f"left behind: {left}")
     letter = world.module / "1.1"

@@ -101,8 +101,9 @@ def leftovers(*directories):
     for directory in directories:
         for entry in os.listdir(directory):
             stem, _, ending = entry.partition(".")
-            if (stem.isdigit() and "." + ending in TRANSIENT_ENDINGS) or (stem in ("OquaPLay", "Monster") and
-                                                                            ending.isdigit()):
+            own_stem = stem.startswith("Oqua") and stem[4:].isdigit()
+            if ((stem.isdigit() or own_stem) and "." + ending in TRANSIENT_ENDINGS) or (
+                    stem in ("OquaPLay", "Monster", "OquaINFO") and ending.isdigit()):
                 found.append(entry)
     return found
 

@@ -22,7 +22,8 @@ def leftovers(world):
     for directory in (world.host, world.module):
         for entry in os.listdir(directory):
             stem, dot, ending = entry.partition(".")
-            if (stem.isdigit() and "." + ending in TRANSIENT_ENDINGS) or stem == "OquaPLay":
+            own_stem = stem.startswith("Oqua") and stem[4:].isdigit()
+            if ((stem.isdigit() or own_stem) and "." + ending in TRANSIENT_ENDINGS) or stem in ("OquaPLay", "OquaINFO"):
                 found.append(entry)
     return found
 

@@ -26,7 +26,8 @@ inline TinyWorld tiny_world(uint16_t player_number = 12)
     return world;
 }
 
-/* Names in dir that a visit's per-player files would have: "OquaPLay." + n, or n + an ending. */
+/* Names in dir that a visit's per-player files would have: "OquaPLay." + n, "OquaINFO." + n, or n (or
+ * "Oqua" + n) + an ending. */
 inline std::vector<std::string> leftovers(const std::string& dir)
 {
     std::vector<std::string> found;
@@ -36,7 +37,9 @@ inline std::vector<std::string> leftovers(const std::string& dir)
     const char* endings[] = {".fil", ".lmp", ".mmp", ".tmp", ".now"};
     while (struct dirent* e = readdir(d)) {
         std::string name = e->d_name;
-        bool transient = name.rfind("OquaPLay.", 0) == 0;
+        bool transient = name.rfind("OquaPLay.", 0) == 0 || name.rfind("OquaINFO.", 0) == 0;
+        if (name.rfind("Oqua", 0) == 0 && name.size() > 4 && isdigit(static_cast<unsigned char>(name[4])))
+            name.erase(0, 4);
         size_t dot = name.find('.');
         bool numbered = dot != 0 && dot != std::string::npos &&
                         name.find_first_not_of("0123456789") == dot;

@@ -2,6 +2,8 @@
 // marker and the host's news.
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,11 +63,23 @@ TEST(CopyWholeFile, ADestinationThatCannotBeCreatedGivesThree)
     EXPECT_EQ(read_file(world.host + "source"), "abc");
 }
 
+// A file-size limit fails every write past it as a full disk does (the door ignores SIGXFSZ).
 TEST(CopyWholeFile, AFullDiskGivesFour)
 {
     TinyWorld world = tiny_world();
     write_file(world.host + "source", std::string(3000, 'x'));
-    EXPECT_EQ(copy_whole_file(world.host + "source", "/dev/full"), 4);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(copy_whole_file(world.host + "source", world.host + "copy"));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
 }
 
 // Root may open a read-only file for writing, so the copy is made as nobody.

@@ -211,7 +211,7 @@ TEST_F(Setup, AStepThatFailsStopsTheProgramAndTheStepsBeforeItStayDone)
     struct Case {
         const char* what;
         bool installed;             // installed before the run that fails
-        std::string blocked;        // a directory stands where this file is to be created
+        std::string blocked;        // a directory that holds a file stands where this file is to be made
         std::string missing;        // this file is gone
         std::string keys;
         std::string report;
@@ -221,8 +221,8 @@ TEST_F(Setup, AStepThatFailsStopsTheProgramAndTheStepsBeforeItStayDone)
         {"install, no temporary file", false, lord + "Oqua.tmp", none, configured("i q"),
          "create " + lord + "Oqua.tmp", host_list, none, none},
         {"install, no copy in LORD's directory", false, lord + "OQUA.cfg", none, configured("i q"),
-         "create " + lord + "OQUA.cfg", host_list + entry(), none, none},
-        {"install, no copy here", false, oqua + "OQUA.cfg", none, configured("i q"), "create OQUA.cfg",
+         "rename " + lord + "OQUA.cfg", host_list + entry(), none, none},
+        {"install, no copy here", false, oqua + "OQUA.cfg", none, configured("i q"), "rename OQUA.cfg",
          host_list + entry(), config, none},
         {"uninstall, no host list", true, none, lord + "3rdparty.dat", "u q", "open " + lord + "3rdparty.dat",
          none, none, none},
@@ -236,8 +236,10 @@ TEST_F(Setup, AStepThatFailsStopsTheProgramAndTheStepsBeforeItStayDone)
         write_file(lord + "3rdparty.dat", host_list);
         if (c.installed)
             run_setup(configured("i q"));
-        if (!c.blocked.empty())
+        if (!c.blocked.empty()) {
             mkdir(c.blocked.c_str(), 0700);
+            write_file(c.blocked + "/kept", "");
+        }
         if (!c.missing.empty())
             remove_dos_file(c.missing);
         EXPECT_EXIT(run_setup(c.keys), ::testing::ExitedWithCode(1), "Runtime error .*" + c.report) << c.what;

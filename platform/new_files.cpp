@@ -1,0 +1,192 @@
+/* Files the programs make for themselves, and shared files replaced whole.
+ *
+ * The programs run in directories that other programs, other nodes and
+ * sometimes other local accounts can write to. A file they make is
+ * therefore always created anew: never opened through an entry that holds
+ * its name already, nor through a link planted there. Where such an entry
+ * is found, the entry itself is removed (never what a link points to) and
+ * the file made again. A new file starts from mode 0660 before the umask,
+ * and it is locked (flock) before its name appears and for as long as it
+ * stays open, which tells a visit's start-up sweep that it is still in use.
+ *
+ * A file is made as an anonymous file of its directory (O_TMPFILE) and
+ * linked in under its name when locked; where the file system has no
+ * anonymous files, under its name at once with O_CREAT|O_EXCL|O_NOFOLLOW.
+ */
+
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+constexpr mode_t new_file_mode = 0660;   // before the umask: the BBS's user and its group
+constexpr int name_attempts = 5;          // an entry planted again as fast as it goes ends the create
+
+/* The directory a path's last component lives in; a bare name lives in ".". */
+static std::string directory_of(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+/* Removes whatever entry holds the name in any letter case: the entry itself, never a link's target. */
+static bool clear_name(const std::string& path)
+{
+    std::string held = resolve_dos_name(path);
+    struct stat st;
+    if (lstat(held.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return rmdir(held.c_str()) == 0;
+    return unlink(held.c_str()) == 0 || errno == ENOENT;
+}
+
+/* An anonymous file in dir; -1 where the file system has none. */
+static int create_anonymous(const std::string& dir)
+{
+    return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, new_file_mode);
+}
+
+/* The anonymous file takes its name; EEXIST when the name is taken. */
+static bool link_anonymous(int fd, const std::string& path)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+/* Closes fd keeping the errno that made it useless; -1 for the caller to return. */
+static int close_keeping_errno(int fd)
+{
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+}
+
+/* The anonymous path: locked first, then named. -1 with errno EOPNOTSUPP where it cannot be taken. */
+static int create_linked(const std::string& path)
+{
+    int fd = create_anonymous(directory_of(path));
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            errno = EOPNOTSUPP;
+        return -1;
+    }
+    flock(fd, LOCK_EX | LOCK_NB);
+    for (int attempt = 0; attempt < name_attempts; attempt++) {
+        if (link_anonymous(fd, path))
+            return fd;
+        if (errno != EEXIST) {
+            // Without /proc the anonymous file cannot be named: the named path serves instead.
+            if (errno == ENOENT || errno == EXDEV || errno == EPERM)
+                errno = EOPNOTSUPP;
+            return close_keeping_errno(fd);
+        }
+        if (!clear_name(path))
+            return close_keeping_errno(fd);
+    }
+    errno = EEXIST;
+    return close_keeping_errno(fd);
+}
+
+/* The named path: created exclusively under the name, locked at once. */
+static int create_named(const std::string& path)
+{
+    for (int attempt = 0; attempt < name_attempts; attempt++) {
+        int fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, new_file_mode);
+        if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST || !clear_name(path))
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/* A new, empty file under path, open for reading and writing and locked while open; -1 + errno. */
+int create_new_fd(const std::string& path)
+{
+    int fd = create_linked(path);
+    if (fd < 0 && errno == EOPNOTSUPP)
+        fd = create_named(path);
+    return fd;
+}
+
+/* The same as a stream. */
+FILE* create_new_file(const std::string& path)
+{
+    int fd = create_new_fd(path);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, "w+b");
+    if (!f) {
+        close_keeping_errno(fd);
+        unlink(path.c_str());
+    }
+    return f;
+}
+
+/* The file's blocks and size on the disk. */
+bool flush_to_disk(int fd)
+{
+    return fsync(fd) == 0;
+}
+
+/* The directory's entries on the disk, so a rename or a new name survives a power cut. */
+bool flush_directory(const std::string& path)
+{
+    int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool flushed = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return flushed;
+}
+
+/* The new file wears the replaced one's permission bits and group; a link's own bits mean nothing. */
+static void take_over_mode(int fd, const std::string& target, Replacement& notes)
+{
+    struct stat old, now;
+    if (lstat(target.c_str(), &old) != 0)
+        return;
+    if (S_ISLNK(old.st_mode)) {
+        notes.replaced_link = true;
+        return;
+    }
+    fchmod(fd, old.st_mode & 0777);
+    if (fstat(fd, &now) == 0 && now.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        notes.group_lost = true;
+}
+
+/* The rebuilt file, still open as fd, takes the shared name in one step: flushed before, the
+ * directory after, so a power cut leaves the old file or the new one. false + errno. */
+bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes)
+{
+    std::string target = resolve_dos_name(shared);
+    take_over_mode(fd, target, notes);
+    if (!flush_to_disk(fd) || rename(rebuilt.c_str(), target.c_str()) != 0)
+        return false;
+    return flush_directory(target);
+}
+
+/* A leftover of a visit that has ended: a regular file that nobody holds locked, or a link under one
+ * of the programs' names. It is removed; true when it was. */
+bool remove_unheld_file(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP && unlink(path.c_str()) == 0;
+    struct stat st;
+    bool leftover = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool removed = leftover && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
