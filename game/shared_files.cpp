@@ -123,8 +123,10 @@ static int copy_with_retries(const std::string& source, const std::string& copy,
             remove_dos_file(copy);
             errno = saved;
         }
-        if (attempt < copy_attempts)
+        if (attempt < copy_attempts) {
             sleep_ms(copy_retry_pause_ms);
+            act_on_signals();
+        }
     }
     return result;
 }
