@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -73,3 +74,21 @@ static void monster_copy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * monsters);
 }
 BENCHMARK(monster_copy)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+/* The start-up sweep of leftovers in a module directory that holds this many letters. */
+static void leftover_sweep(benchmark::State& state)
+{
+    int letters = static_cast<int>(state.range(0));
+    BenchWorld world = make_bench_world(VisitMode::fossil, 8);
+    for (int i = 0; i < letters; i++) {
+        std::string path = world.module_dir + std::to_string(i % 8) + "." + std::to_string(i / 8 + 1);
+        if (FILE* f = std::fopen(path.c_str(), "wb"))
+            std::fclose(f);
+    }
+    start_bench_visit(world, "");
+    for (auto _ : state)
+        sweep_leftovers();
+    end_bench_visit();
+    state.SetItemsProcessed(state.iterations() * letters);
+}
+BENCHMARK(leftover_sweep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -54,7 +54,8 @@ def rows(r):
                     f"{b['max_ms']:.2f} max", "< 10 ms", b["median_ms"] < 10))
     sizes = (100, 1000, 10000)
     for name, what in (("player_copy", "working copy of the player file"), ("player_list", "player list"),
-                       ("registry_check", "registry check (lines)"), ("monster_copy", "monster roster copy")):
+                       ("registry_check", "registry check (lines)"), ("monster_copy", "monster roster copy"),
+                       ("leftover_sweep", "start-up sweep of leftovers (letters)")):
         times, factors = growth(r, name, sizes)
         if times is None:
             continue

@@ -252,7 +252,8 @@ static void report_replacement(const Replacement& notes, const std::string& shar
  * file's mode and group; it reaches the disk before the rename and the directory after it. */
 void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared)
 {
-    finish_written_file(rebuilt_file, rebuilt);
+    if (fflush(rebuilt_file) != 0)
+        abandon_written_file(rebuilt_file, "write", rebuilt);
     Replacement notes;
     if (!replace_file(fileno(rebuilt_file), rebuilt, shared, notes))
         abandon_written_file(rebuilt_file, "rename", rebuilt);
