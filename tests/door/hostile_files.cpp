@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <unistd.h>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -154,5 +156,66 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HostilePlayerFile,
                          [](const ::testing::TestParamInfo<ShortPlayerFile>& info) {
                              return std::string(info.param.what);
                          });
+
+/* The drop file's fourteen lines around a line of this many bytes at line `at` (1 to 14), and a tail. */
+std::string drop_bytes_with(int at, size_t long_line, const std::string& tail)
+{
+    std::string bytes;
+    for (int i = 1; i <= 14; i++)
+        bytes += (i == at ? std::string(long_line, 'x') : std::to_string(i)) + (i < 14 || tail.empty() ? "\r\n" : "");
+    return bytes + tail;
+}
+
+// A drop file is read only as far as its fourteen lines or 64 KiB: a bound reached inside the lines is no drop
+// file (a link to /dev/zero would otherwise be read forever), whatever follows the lines is never read.
+TEST(HostileDropFile, ReadUpToItsLinesOr64KiBAndNoFurther)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"a 100 KB handle", drop_bytes_with(6, 100000, ""), false},
+        {"a last line beyond the bound", drop_bytes_with(14, 70000, ""), false},
+        {"lines ending at the bound", drop_bytes_with(6, 65536 - drop_bytes_with(6, 0, "").size(), ""), true},
+        {"a megabyte after the lines", drop_bytes_with(0, 0, "") + std::string(1 << 20, 'z'), true},
+        {"65537 bytes without a line end", std::string(65537, 'y'), false},
+    };
+    for (const Case& c : cases) {
+        DoorWorld world = door_world();
+        write_file(world.host + "INFO.1", c.bytes);
+        drop_info = DropInfo{};
+        bool ended = false;
+        try {
+            read_drop_file();
+        } catch (const ProgramEnded& end) {
+            ended = true;
+            EXPECT_EQ(end.exit_code, 0) << c.what;
+        }
+        EXPECT_EQ(ended, !c.read) << c.what;
+        EXPECT_EQ(console_shows("The INFO.* file was ** NOT ** found!!!"), !c.read) << c.what;
+    }
+}
+
+// The record goes back only into the file it was read from: a name that now leads elsewhere gets nothing.
+TEST(HostilePlayerFile, ANameSwappedDuringTheVisitReceivesNoRecord)
+{
+    DoorWorld world = door_world();
+    std::string outside = make_temp_dir();
+    std::string original = read_file(world.host + "PLAYER.DAT");
+    write_file(outside + "victim", original);
+    load_player_record();
+    player.gold = 77;
+    rename((world.host + "PLAYER.DAT").c_str(), (outside + "PLAYER.DAT").c_str());
+    symlink((outside + "victim").c_str(), (world.host + "PLAYER.DAT").c_str());
+    try {
+        save_player_record();
+        FAIL() << "the record was written to another file";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 1);
+    }
+    EXPECT_EQ(read_file(outside + "victim"), original);
+    EXPECT_TRUE(console_shows("is no longer the file the record was read from"));
+}
 
 }  // namespace
