@@ -64,31 +64,36 @@ static bool copy_blocks(int from, int to, const std::string& source, const std::
     }
 }
 
-/* The source's blocks into a new file that stays open: 0 copied, 2 the source held or missing, 3 no
- * destination, 4 a short write. to is the copy's descriptor after 0, -1 otherwise. */
-static int copy_to_open_file(const std::string& source, const std::string& destination, int& to)
+/* One try of a copy into the file open as to, made first when to is -1 and emptied otherwise; it stays
+ * open. 0 copied, 2 the source held or missing, 3 no destination, 4 a short write. */
+static int copy_attempt(const std::string& source, const std::string& destination, int& to)
 {
-    to = -1;
     // Opened for writing too, as the host's own tools do, so a read-only source counts as held.
     int from = open_dos_fd(source, O_RDWR);
     if (from < 0)
         return 2;
-    int fd = create_new_fd(destination);
-    if (fd < 0) {
+    if (to < 0)
+        to = create_new_fd(destination);
+    else if (ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0)
+        fatal_file_error(errno, "write", destination);
+    if (to < 0) {
         int saved = errno;
         close(from);
         errno = saved;
         return 3;
     }
-    bool whole = copy_blocks(from, fd, source, destination);
+    bool whole = copy_blocks(from, to, source, destination);
     close(from);
-    if (!whole) {
-        close(fd);
+    if (!whole)
         errno = ENOSPC;
-        return 4;
-    }
-    to = fd;
-    return 0;
+    return whole ? 0 : 4;
+}
+
+/* Closes the copy's descriptor; its close is where a write can still fail. */
+static void close_copy(int to, const std::string& destination)
+{
+    if (close(to) != 0)
+        fatal_file_error(errno, "close", destination);
 }
 
 /* 0 copied, 1 a file onto itself, 2 the source held or missing, 3 no destination, 4 a short write. */
@@ -96,10 +101,10 @@ int copy_whole_file(const std::string& source, const std::string& destination)
 {
     if (resolve_dos_name(source) == resolve_dos_name(destination))
         return 1;
-    int to;
-    int result = copy_to_open_file(source, destination, to);
-    if (result == 0 && close(to) != 0)
-        fatal_file_error(errno, "close", destination);
+    int to = -1;
+    int result = copy_attempt(source, destination, to);
+    if (to >= 0)
+        close_copy(to, destination);
     return result;
 }
 
@@ -110,24 +115,26 @@ bool file_is_present(const std::string& path)
 }
 
 /* Tries for about a second while the source is held or missing; the last result, with errno from it.
- * A partial copy is never used: the shared file stays as it was. */
+ * A copy that fails is removed and closed: a partial copy is never used, the shared file stays as it was. */
 static int copy_with_retries(const std::string& source, const std::string& copy, int& to)
 {
     int result = 0;
     for (int attempt = 1; attempt <= copy_attempts; attempt++) {
-        result = copy_to_open_file(source, copy, to);
+        result = copy_attempt(source, copy, to);
         if (result == 0)
             return result;
-        if (result >= 3) {
-            int saved = errno;
-            remove_dos_file(copy);
-            errno = saved;
-        }
         if (attempt < copy_attempts) {
             sleep_ms(copy_retry_pause_ms);
             act_on_signals();
         }
     }
+    int saved = errno;
+    if (to >= 0) {
+        remove_dos_file(copy);
+        close(to);
+        to = -1;
+    }
+    errno = saved;
     return result;
 }
 
@@ -140,12 +147,11 @@ static int copy_with_retries(const std::string& source, const std::string& copy,
 /* The copy of a shared file that every reader and rebuilder takes first, under the directory's lock. */
 void copy_shared_file(const std::string& source, const std::string& copy)
 {
-    int to;
+    int to = -1;
     int result = copy_with_retries(source, copy, to);
     if (result != 0)
         give_up_copy(result, source, copy);
-    if (close(to) != 0)
-        fatal_file_error(errno, "close", copy);
+    close_copy(to, copy);
 }
 
 /* A working copy that the visit keeps open, and so locked, for as long as it uses it: the start-up
@@ -153,22 +159,24 @@ void copy_shared_file(const std::string& source, const std::string& copy)
  * holds too; the copying itself is done without it. Rewound for reading. */
 FILE* open_working_copy(const std::string& source, const std::string& copy)
 {
-    std::string dir = copy.substr(0, copy.find_last_of('/') + 1);
-    int lock = lock_shared_directory(dir);
-    int to;
-    int result = copy_with_retries(source, copy, to);
+    int lock = lock_shared_directory(copy.substr(0, copy.find_last_of('/') + 1));
+    int to = create_new_fd(copy);
+    int saved = errno;
     unlock_directory(lock);
+    if (to < 0)
+        fatal_file_error(saved, "create", copy);
+    int result = copy_with_retries(source, copy, to);
     if (result != 0) {
-        int saved = errno;
+        saved = errno;
         local_message("The file " + resolve_dos_name(source) + " could not be copied to " + copy + ".");
         errno = saved;
         give_up_copy(result, source, copy);
     }
     FILE* f = lseek(to, 0, SEEK_SET) == 0 ? fdopen(to, "rb") : nullptr;
     if (!f) {
-        int saved = errno;
-        close(to);
+        saved = errno;
         remove_dos_file(copy);
+        close(to);
         fatal_file_error(saved, "open", copy);
     }
     return f;
@@ -183,6 +191,7 @@ int lock_shared_directory(const std::string& dir)
         act_on_signals();
     if (lock < 0) {
         int saved = errno;
+        act_on_signals();   // a signal that came while the lock was tried ends the visit its own way
         if (saved == EWOULDBLOCK)
             local_message("Another node held " + dir_with_slash(dir) + "OQUA.lck for a second: this visit ends.");
         fatal_file_error(saved, "lock", dir_with_slash(dir) + "OQUA.lck");
