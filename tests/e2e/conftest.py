@@ -11,9 +11,11 @@ replayed with OQUA_SEED; time runs faster under libfaketime where a test
 needs minutes to pass.
 """
 
+import contextlib
 import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import struct
@@ -25,6 +27,8 @@ from pathlib import Path
 
 import pyte
 import pytest
+
+from visit_driver import ScriptFollower, plain
 
 RECORD_SIZE = 236
 NAME_CAPACITY = 30
@@ -512,6 +516,43 @@ def door_run():
     yield start
     for door in doors:
         door.close()
+
+
+def follow(door, steps, timeout=30):
+    """Type each step's keys once its text has reached the caller, in order, until the script is done."""
+    follower = ScriptFollower(steps)
+    door.wait_until(lambda: door.send(follower.due_keys(plain(door.output()))) or follower.finished(), timeout,
+                    f"the script's step {follower.waiting_for()!r}")
+
+
+@contextlib.contextmanager
+def started_with(umask=None, file_size=None):
+    """Programs started inside the block inherit this umask and this limit of bytes per file (as `ulimit -f`)."""
+    old_umask = os.umask(umask) if umask is not None else None
+    old_limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if file_size is not None:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, old_limit[1]))
+    try:
+        yield
+    finally:
+        if old_umask is not None:
+            os.umask(old_umask)
+        resource.setrlimit(resource.RLIMIT_FSIZE, old_limit)
+
+
+def open_paths(pid):
+    """What a running process has open, as /proc names it; empty once it has ended."""
+    paths = set()
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return paths
+    for descriptor in descriptors:
+        try:
+            paths.add(os.readlink(f"/proc/{pid}/fd/{descriptor}"))
+        except OSError:
+            pass
+    return paths
 
 
 # ---------------------------------------------------------------- the sysop's tools
