@@ -63,18 +63,21 @@ KILL_POINTS = ("write", "close", "rename", "renameat", "renameat2", "unlink", "u
 
 
 def short_visit(world, kill_at=None, trace_output="/dev/null"):
-    """A visit with no time left, which ends during its banner and writes the drop file back; the exit code."""
+    """A visit with no time left, which ends during its banner and writes the drop file back:
+    its exit code and what it wrote to standard error."""
     program("oqua")
     command = traced(KILL_POINTS, kill_at, trace_output) + [str(world.module / "oqua"), "1", str(world.host)]
-    with open(world.host.parent / "stderr", "wb") as errors:
+    errors_path = world.host.parent / "stderr"
+    with open(errors_path, "wb") as errors:
         caller = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=errors,
                                   cwd=str(world.module))
     try:
-        return caller.wait(20)
+        code = caller.wait(20)
     finally:
         caller.kill()
         caller.wait()
         caller.stdin.close()
+    return code, errors_path.read_text(errors="replace")
 
 
 def drop_file_state(world, old, new):
@@ -88,12 +91,12 @@ def drop_file_state(world, old, new):
     return None if data in (old, new) else f"INFO.1 holds {data!r}"
 
 
-def test_a_visit_killed_at_any_write_close_rename_or_unlink_leaves_the_old_drop_file_or_the_whole_new_one(
-        tmp_path):
+def test_a_kill_at_any_write_close_rename_or_unlink_leaves_the_old_drop_file_or_the_whole_new_one(tmp_path):
     world = World(tmp_path / "untouched", minutes=-1)
     old = (world.host / "INFO.1").read_bytes()
     trace = tmp_path / "trace"
-    assert short_visit(world, trace_output=trace) == 0
+    code, errors = short_visit(world, trace_output=trace)
+    assert code == 0, errors
     new = (world.host / "INFO.1").read_bytes()
     assert world.drop_file() == drop_lines(minutes=0), new
     counts = count_calls(trace)
@@ -101,7 +104,7 @@ def test_a_visit_killed_at_any_write_close_rename_or_unlink_leaves_the_old_drop_
 
     def run(kill_at):
         killed_world = World(tmp_path / f"{kill_at[0]}-{kill_at[1]}", minutes=-1)
-        code = short_visit(killed_world, kill_at)
+        code, _ = short_visit(killed_world, kill_at)
         return code, drop_file_state(killed_world, old, new)
 
     with ThreadPoolExecutor(max_workers=8) as pool:
@@ -120,7 +123,8 @@ def test_a_drop_file_that_is_a_link_is_replaced_and_what_it_pointed_at_is_kept(t
     os.replace(world.host / "INFO.1", victim)
     old = victim.read_bytes()
     (world.host / name).symlink_to(victim)
-    assert short_visit(world) == 0
+    code, errors = short_visit(world)
+    assert code == 0, errors
     assert victim.read_bytes() == old, f"the link's target now holds {victim.read_bytes()!r}"
     path = world.host / name
     assert stat.S_ISREG(os.lstat(path).st_mode), f"{path} is {'still a link' if path.is_symlink() else 'gone'}"
@@ -396,7 +400,12 @@ def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door
     at_sea = start(3, [("Post Office first? Y/n", "n"), (wish(names[3]), "S"), ("Ocean Menu", ""),
                        (wish(names[3]), "")])
     held = [module / "OquaPLay.1", module / "OquaPLay.3", module / "Monster.3"]
-    assert all(path.exists() for path in held), sorted(os.listdir(module))
+
+    def gone():
+        missing = [path.name for path in held if not path.exists()]
+        return f"{missing} gone while their visits run; the module directory: {sorted(os.listdir(module))}"
+
+    assert all(path.exists() for path in held), gone()
 
     playing = start(2, [("Post Office first? Y/n", "n"), (wish(names[2]), "")])
     swept_at_start = sorted(path.name for path in stale if not path.exists())
@@ -404,7 +413,7 @@ def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door
     follow(playing, [("You awaken on the beach.", ""), ("Press any key", " ")])
     assert playing.wait_exit() == 0, playing.report()
     assert swept_at_start == sorted(path.name for path in stale), f"swept at the start: {swept_at_start}"
-    assert [path.name for path in held if not path.exists()] == []
+    assert all(path.exists() for path in held), gone()
 
     in_post_office.send("L")
     follow(in_post_office, [("3 Merman  Gill Fisher", "")])
