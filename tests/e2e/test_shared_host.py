@@ -1,6 +1,6 @@
 """The programs in directories that others can write to.
 
-Every file that oqua, oquasetup and oquaedit create for themselves is made
+Every file that oqua and oquasetup create for themselves is made
 anew, never through a link that someone planted under its name, in the
 name's own case or another; a shared file that is rebuilt and renamed over
 its old self replaces a link standing there and leaves what it pointed at
@@ -30,11 +30,22 @@ NEWS_ENTRY = ["`0" + "-=" * 37 + "-`2", "`3Coral Blue `2was found `3Dead `2on th
               "`0" + " " * 32 + "-=-=-`2"]
 
 # Player 0 dies writing to player 1 on node 1; player 1 rents a shell on node 2; player 2 only quits, on node 1.
-PLAYERS = {0: ("1", "Coral Blue"), 1: ("2", "Barnacle Bill"), 2: ("1", "Marina")}
+PLAYERS = {0: ("1", "Coral", "Blue"), 1: ("2", "Barnacle", "Bill"), 2: ("1", "Marina", "Sea")}
+
+
+def handle(number):
+    _, first, last = PLAYERS[number]
+    return f"{first} {last}"
 
 
 def wish(number):
-    return f"State your wish {PLAYERS[number][1]} : "
+    return f"State your wish {handle(number)} : "
+
+
+def write_drop(world, number):
+    """The drop file of the player's node, as the host writes it when he enters the module."""
+    node, first, last = PLAYERS[number]
+    write_drop_file(world.host, node, player_number=number, handle=handle(number), first_name=first, last_name=last)
 
 
 def dying_visit():
@@ -60,21 +71,18 @@ def quitting_visit():
 
 
 def make_world(world):
+    """Player 0 dead, player 1 with the pearls for a shell, and the drop files of nodes 1 and 2."""
     world.set_player(0, **DEAD)
     world.set_player(1, gold=RENTER_GOLD)
-    for number, (node, handle) in PLAYERS.items():
-        if number != 2:
-            write_drop_file(world.host, node, player_number=number, handle=handle, first_name=handle.split()[0],
-                            last_name=handle.split()[-1])
+    write_drop(world, 0)
+    write_drop(world, 1)
     return world
 
 
 def visit(door_run, world, number, script):
     """One whole visit of a player on his node; it must end normally."""
-    node = PLAYERS[number][0]
-    if number == 2:
-        write_drop_file(world.host, node, player_number=2, handle="Marina", first_name="Marina", last_name="Sea")
-    door = door_run(world, seed=SEED, args=[node, str(world.host)])
+    write_drop(world, number)
+    door = door_run(world, seed=SEED, args=[PLAYERS[number][0], str(world.host)])
     follow(door, script)
     assert door.wait_exit() == 0, door.report()
     return door
