@@ -11,9 +11,11 @@ replayed with OQUA_SEED; time runs faster under libfaketime where a test
 needs minutes to pass.
 """
 
+import contextlib
 import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import struct
@@ -25,6 +27,8 @@ from pathlib import Path
 
 import pyte
 import pytest
+
+from visit_driver import ScriptFollower, plain
 
 RECORD_SIZE = 236
 NAME_CAPACITY = 30
@@ -512,6 +516,102 @@ def door_run():
     yield start
     for door in doors:
         door.close()
+
+
+def follow(door, steps, timeout=30):
+    """Type each step's keys once its text has reached the caller, in order, until the script is done."""
+    follower = ScriptFollower(steps)
+    door.wait_until(lambda: door.send(follower.due_keys(plain(door.output()))) or follower.finished(), timeout,
+                    f"the script's step {follower.waiting_for()!r}")
+
+
+@contextlib.contextmanager
+def started_with(umask=None, file_size=None):
+    """Programs started inside the block inherit this umask and this limit of bytes per file (as `ulimit -f`)."""
+    old_umask = os.umask(umask) if umask is not None else None
+    old_limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if file_size is not None:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, old_limit[1]))
+    try:
+        yield
+    finally:
+        if old_umask is not None:
+            os.umask(old_umask)
+        resource.setrlimit(resource.RLIMIT_FSIZE, old_limit)
+
+
+def open_paths(pid):
+    """What a running process has open, as /proc names it; empty once it has ended."""
+    paths = set()
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return paths
+    for descriptor in descriptors:
+        try:
+            paths.add(os.readlink(f"/proc/{pid}/fd/{descriptor}"))
+        except OSError:
+            pass
+    return paths
+
+
+# ---------------------------------------------------------------- the sysop's tools
+
+class Tool(Program):
+    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
+
+    def __init__(self, name, cwd):
+        terminal = Pty(25, 80)
+        self.settings_before = terminal.settings()
+        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
+
+    def text(self):
+        return screen_text(caller_screen(self.output(), rows=25))
+
+    def report(self):
+        return f"{self.text()}\n{super().report()}"
+
+    def wait_for(self, data, times=1, timeout=10):
+        """Wait until the tool has written these bytes so many times in all."""
+        if isinstance(data, str):
+            data = data.encode()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.output().count(data) >= times:
+                return
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.report()}")
+
+    def close(self):
+        self.end()
+        self.terminal.close()
+
+
+@pytest.fixture
+def tool_run():
+    """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
+    tools = []
+
+    def start(name, cwd):
+        tool = Tool(name, cwd)
+        tools.append(tool)
+        tool.wait_for("Q")
+        return tool
+
+    yield start
+    for tool in tools:
+        tool.close()
+
+
+def configure(tool, lord, oqua):
+    """The setup program's configuration screen: both directories typed with their ending '/', then Enter."""
+    tool.send("c")
+    tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
+    tool.send(f"{lord}/\r")
+    tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
+    tool.send(f"{oqua}/\r")
+    tool.wait_for("Press ENTER/RETURN to Continue\r\n")
+    tool.send("x\r")
 
 
 # ---------------------------------------------------------------- a caller's way through a visit

@@ -5,64 +5,16 @@ again; oquaedit fills Monster.dat. Both take the terminal raw and give it back
 as it was at the end, also after a run-time error.
 """
 
-import os
 import struct
-import time
 from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, PAUSE, Program, Pty, caller_screen, decode_record, encode_monster, into_ocean, \
-    leave_game, program, screen_text, search_for_battle
+from conftest import MONSTER_SIZE, PAUSE, Tool, configure, decode_record, encode_monster, into_ocean, leave_game, \
+    search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
-
-
-class Tool(Program):
-    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
-
-    def __init__(self, name, cwd):
-        terminal = Pty(25, 80)
-        self.settings_before = terminal.settings()
-        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
-
-    def text(self):
-        return screen_text(caller_screen(self.output(), rows=25))
-
-    def report(self):
-        return f"{self.text()}\n{super().report()}"
-
-    def wait_for(self, data, times=1, timeout=10):
-        """Wait until the tool has written these bytes so many times in all."""
-        if isinstance(data, str):
-            data = data.encode()
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.output().count(data) >= times:
-                return
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.report()}")
-
-    def close(self):
-        self.end()
-        self.terminal.close()
-
-
-@pytest.fixture
-def tool_run():
-    """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
-    tools = []
-
-    def start(name, cwd):
-        tool = Tool(name, cwd)
-        tools.append(tool)
-        tool.wait_for("Q")
-        return tool
-
-    yield start
-    for tool in tools:
-        tool.close()
 
 
 @pytest.fixture
@@ -83,18 +35,6 @@ def directories(lord, oqua):
 def entry_line(lord, oqua):
     host_dir, module_dir = directories(lord, oqua)
     return f"{module_dir}oqua * {host_dir}"
-
-
-def configure(tool, lord, oqua):
-    """The configuration screen: both directories typed with their ending '/', then Enter."""
-    host_dir, module_dir = directories(lord, oqua)
-    tool.send("c")
-    tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
-    tool.send(host_dir + "\r")
-    tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
-    tool.send(module_dir + "\r")
-    tool.wait_for("Press ENTER/RETURN to Continue\r\n")
-    tool.send("x\r")
 
 
 def lines_of(path):
