@@ -281,9 +281,12 @@ static void report_drop_replacement(const Replacement& notes)
         local_message(path + " could not keep the group of the drop file it replaced.");
 }
 
-/* The fourteen lines into a new file beside the drop file, renamed over it once whole and on the disk. */
-static bool replace_drop_file(const std::string& rebuilt)
+/* Write the drop file anew, never in place: the fourteen lines go into a new file beside it, renamed over
+ * it once whole and on the disk, so a kill or a power cut leaves the old one or the new one. false when
+ * it could not be written. */
+bool write_drop_file()
 {
+    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
     std::string lines[drop_lines];
     format_drop_lines(lines);
     FILE* f = create_new_file(rebuilt);
@@ -299,18 +302,6 @@ static bool replace_drop_file(const std::string& rebuilt)
     fclose(f);
     if (written)
         report_drop_replacement(notes);
-    return written;
-}
-
-/* Write the drop file anew, never in place: a kill or a power cut leaves the old one or the new one.
- * The host directory's lock keeps another node's sweep of leftovers from the rebuilt file's name; at
- * the end of a visit it is not waited for beyond its tries. false when it could not be written. */
-bool write_drop_file()
-{
-    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
-    int lock = lock_directory(door_state.host_dir);
-    bool written = replace_drop_file(rebuilt);
-    unlock_directory(lock);
     return written;
 }
 
