@@ -1,7 +1,7 @@
 /* The lock that keeps two nodes from rebuilding one shared file at once.
  *
  * No node waits for another for long: the lock is tried without blocking,
- * a few dozen times over about a second, so a node that was stopped while
+ * every few milliseconds for about a second, so a node that was stopped while
  * it held the lock cannot hold the others with it. A signal that comes
  * while the lock is tried ends the tries at once, so its caller can act on
  * it. The lock is the process's own: taken again where it is held already
@@ -18,8 +18,9 @@
 #include <ctime>
 #include <vector>
 
-constexpr int lock_attempts = 20;       // tries of the lock before it counts as held by another node
-constexpr int lock_pause_ms = 50;       // between two tries: about a second in all
+constexpr int lock_attempts = 200;      // tries of the lock before it counts as held by another node
+constexpr int lock_pause_ms = 5;        // between two tries: about a second in all, and short enough that
+                                        // a node waiting among many is not passed over again and again
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 
 struct HeldLock {
