@@ -16,6 +16,8 @@
 constexpr int32_t ticks_per_day = 1573040;
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;   // the keyboard time-out: seconds without a character from the caller
+constexpr uint8_t scan_f1 = 0x3B;         // the DOS keyboard's scan code of F1; F2 to F10 follow it
+constexpr uint8_t scan_f10 = 0x44;        // F10, the sysop's kick-off key
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -99,6 +101,7 @@ void door_shutdown();                                  // the normal end of the 
 [[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
 [[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);
 void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
+void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
 void show_start_banner();
 void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
 void clear_exit_hooks();                               // tests: forget every hook and the console's choice
@@ -148,6 +151,7 @@ uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after 
 void adjust_time(int32_t seconds);
 void sysop_chat();
 [[noreturn]] void kick_off();                          // F10: "Returning TO BBS, please stAND-by....", then the chain
+void kick_off_if_asked();                              // F10 among the console's waiting keys, out of turn: the kick-off
 
 // screen.cpp
 //
@@ -197,6 +201,7 @@ void console_read_input();                             // take what the terminal
 bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
 uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
+bool console_take_extended_key(uint8_t scan_code);     // that key from among the waiting ones, out of turn; false if none
 void console_push_key(uint8_t key);                    // for tests: a key as if typed (0 + scan code for F-keys)
 void console_beep();                                   // BEL: the terminal's bell
 void console_close();                                  // clear, restore the terminal
@@ -226,6 +231,7 @@ bool line_failed();                                    // a write failed other t
 bool line_receive_error();                             // a read failed, input discarded; true once
 int line_fd();                                         // to poll, -1 for none
 void line_wait(int timeout_ms);                        // poll the line and the console
+void line_wait_room(int timeout_ms);                   // the same while output waits for room; input is kept
 void line_close();                                     // send what is buffered, restore, close
 LineKind line_kind();
 LineSettings line_settings();

@@ -12,8 +12,6 @@
 constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_tab = 9;
 constexpr uint8_t key_enter = 13;
-constexpr uint8_t scan_f1 = 0x3B;
-constexpr uint8_t scan_f10 = 0x44;
 constexpr size_t line_capacity = 255;
 
 /* Seconds as day-clock ticks, never more than one day. */

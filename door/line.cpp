@@ -4,7 +4,9 @@
  * buffer, and is written whenever the line takes it: before every key wait
  * and pause, and when the buffer is full. Nothing is ever dropped. Input is
  * read only when poll() has said that bytes are waiting, into a receive
- * buffer that the key wait empties one byte at a time without a system call.
+ * buffer that the key wait empties one byte at a time without a system call;
+ * bytes that come while output waits for room stay there for the key waits,
+ * in order.
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
  * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
@@ -242,11 +244,19 @@ static void discard_input()
         tcflush(line.in_fd, TCIFLUSH);
 }
 
-/* Read what poll() said is waiting; a read of nothing or a hang-up error is the lost carrier. */
+/* Bytes the receive buffer can still take. */
+static size_t receive_room()
+{
+    return receive_size - (line.in_length - line.in_start);
+}
+
+/* Read what poll() said is waiting, after what the key wait has not taken yet; a read of nothing or a
+ * hang-up error is the lost carrier. */
 static void read_waiting()
 {
-    if (line.in_start == line.in_length)
-        line.in_start = line.in_length = 0;
+    line.in_length -= line.in_start;
+    std::memmove(line.in, line.in + line.in_start, line.in_length);
+    line.in_start = 0;
     if (line.in_length == receive_size)
         return;
     ssize_t n;
@@ -321,6 +331,50 @@ static void memory_wait()
         clock_advance_ms(carrier_check_ms);
 }
 
+/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
+ * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
+static void poll_line_and_console(int timeout_ms)
+{
+    struct pollfd fds[3];
+    nfds_t count = 0;
+    int in_index = -1, out_index = -1, console_index = -1;
+    if (line.kind != LineKind::none && line.carrier) {
+        if (receive_room() > 0) {
+            in_index = static_cast<int>(count);
+            fds[count++] = {line.in_fd, POLLIN, 0};
+        }
+        if (line.out_length > 0 && in_index >= 0 && line.out_fd == line.in_fd) {
+            out_index = in_index;
+            fds[in_index].events |= POLLOUT;
+        } else if (line.out_length > 0) {
+            out_index = static_cast<int>(count);
+            fds[count++] = {line.out_fd, POLLOUT, 0};
+        }
+    }
+    if (console_fd() >= 0) {
+        console_index = static_cast<int>(count);
+        fds[count++] = {console_fd(), POLLIN, 0};
+    }
+    if (count == 0) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    if (poll(fds, count, timeout_ms) < 0)
+        return;
+    short in_events = in_index >= 0 ? fds[in_index].revents : 0;
+    short out_events = out_index >= 0 ? fds[out_index].revents : 0;
+    if (in_events & POLLIN)
+        read_waiting();
+    else if ((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL))
+        line.carrier = false;
+    if ((out_events & POLLOUT) && line.carrier)
+        write_some();
+    if (line.kind == LineKind::device && line.carrier)
+        line.carrier = serial_carrier(line.in_fd);
+    if (console_index >= 0 && fds[console_index].revents)
+        console_read_input();
+}
+
 /* Block up to timeout_ms until the caller or the console sends something; buffered output drains meanwhile. */
 void line_wait(int timeout_ms)
 {
@@ -331,36 +385,19 @@ void line_wait(int timeout_ms)
     }
     if (line.kind != LineKind::none && line.out_length > 0)
         write_some();
-    struct pollfd fds[2];
-    int count = 0;
-    int line_index = -1, console_index = -1;
-    if (line.kind != LineKind::none && line.carrier) {
-        line_index = count;
-        fds[count++] = {line.in_fd, static_cast<short>(POLLIN | (line.out_length > 0 ? POLLOUT : 0)), 0};
-    }
-    if (console_fd() >= 0) {
-        console_index = count;
-        fds[count++] = {console_fd(), POLLIN, 0};
-    }
-    if (count == 0) {
-        sleep_ms(timeout_ms);
+    poll_line_and_console(timeout_ms);
+}
+
+/* Block up to timeout_ms until the line takes output or the caller or the console sends something;
+ * the caller's bytes wait for the key waits. */
+void line_wait_room(int timeout_ms)
+{
+    console_draw();
+    if (line.kind == LineKind::memory) {
+        memory_flush(timeout_ms);
         return;
     }
-    if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0)
-        return;
-    if (line_index >= 0) {
-        short events = fds[line_index].revents;
-        if (events & POLLIN)
-            read_waiting();
-        else if (events & (POLLHUP | POLLERR | POLLNVAL))
-            line.carrier = false;
-        if ((events & POLLOUT) && line.carrier)
-            write_some();
-        if (line.kind == LineKind::device && line.carrier)
-            line.carrier = serial_carrier(line.in_fd);
-    }
-    if (console_index >= 0 && fds[console_index].revents)
-        console_read_input();
+    poll_line_and_console(timeout_ms);
 }
 
 /* Send what is buffered (about two seconds at most), give the line back as it was taken over, close it. */

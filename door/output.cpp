@@ -42,19 +42,29 @@ static const ColourCode colour_codes[] = {
 // a new reading.
 static size_t quiet_allowance = 0;
 
-/* Hand c to the caller's line, waiting while the buffer is full but still watching carrier and clock. */
+/* While output waits for room: every end of the visit that a character or a key wait would find,
+ * and F10 on the console. */
+static void act_on_ends_while_waiting()
+{
+    DoorState& door = door_state;
+    act_on_signals();
+    kick_off_if_asked();
+    if (timer_expired(door.inactivity_timer))
+        forced_exit(ExitReason::keyboard_timeout);
+    if (timer_expired(door.time_limit_timer))
+        forced_exit(ExitReason::time_limit);
+    if (!line_carrier())
+        forced_exit(ExitReason::carrier_lost);
+}
+
+/* Hand c to the caller's line. While the buffer stays full the door waits for room and every end of the
+ * visit still works. */
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
         clock_release();   // the wait takes time: the limits below and every later character read the clock anew
-        line_flush(100);
-        act_on_signals();
-        if (!line_carrier())
-            forced_exit(ExitReason::carrier_lost);
-        if (timer_expired(door_state.time_limit_timer))
-            forced_exit(ExitReason::time_limit);
-        if (line_failed())
-            break;
+        wait_for_room();
+        act_on_ends_while_waiting();
     }
     if (line_failed()) {
         local_message("");

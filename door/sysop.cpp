@@ -172,6 +172,14 @@ void kick_off()
     end_program(0);
 }
 
+/* F10 waiting among the console's keys, taken out of turn: the kick-off at once. Output that waits for
+ * room asks, since no key wait comes while it waits; the other keys keep their turn. */
+void kick_off_if_asked()
+{
+    if (console_take_extended_key(scan_f10))
+        kick_off();
+}
+
 /* A sysop function key F1 to F10; the key wait receives 0, or 3 after a chat. */
 uint8_t sysop_key(int function_key)
 {

@@ -126,6 +126,13 @@ void release_time_slice()
     line_wait(quiet_ms());
 }
 
+/* Wait while the caller's line takes no output, until it takes some, input may be waiting or something
+ * falls due. */
+void wait_for_room()
+{
+    line_wait_room(quiet_ms());
+}
+
 /* The directory of the program as invoked, ending in '/'. */
 static std::string program_directory(const char* argv0)
 {
