@@ -149,6 +149,12 @@ void clock_use_fake(int32_t ticks)
         day_clock.fake_ms_of_day++;
 }
 
+/* Tests: the fake clock's milliseconds since midnight, not wrapped. */
+int64_t clock_fake_ms()
+{
+    return day_clock.fake_ms_of_day;
+}
+
 /* Tests: move the fake clock on. */
 void clock_advance_ms(int milliseconds)
 {

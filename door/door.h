@@ -209,7 +209,8 @@ void console_close();                                  // clear, restore the ter
 // line.cpp
 //
 // The caller's line. Output is buffered and flushed before every wait and
-// when full; it is never dropped. Carrier is what the line last reported.
+// when full; it is dropped only once an end's farewell has had its two
+// seconds. Carrier is what the line last reported.
 enum class LineKind { none, stdio, device, memory };
 struct LineSettings {
     int32_t speed = 0;
@@ -221,7 +222,7 @@ struct LineSettings {
 bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
 bool line_open_device(const std::string& path);        // INTERNAL: a serial device
 void line_open_memory();                               // tests: bytes in and out of memory
-bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken
+bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken (yet)
 size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
@@ -232,6 +233,8 @@ bool line_receive_error();                             // a read failed, input d
 int line_fd();                                         // to poll, -1 for none
 void line_wait(int timeout_ms);                        // poll the line and the console
 void line_wait_room(int timeout_ms);                   // the same while output waits for room; input is kept
+void line_begin_farewell();                            // an end has begun: waits end two seconds from the first call
+bool line_farewell_begun();                            // true once an end has begun its farewell
 void line_close();                                     // send what is buffered, restore, close
 LineKind line_kind();
 LineSettings line_settings();
@@ -251,6 +254,7 @@ void sleep_ms(int milliseconds);
 void local_date(int& year, int& month, int& day);
 void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
 void clock_advance_ms(int milliseconds);
+int64_t clock_fake_ms();                               // tests: the fake clock's milliseconds since midnight
 bool clock_is_fake();
 int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
 void clock_hold();                                     // one reading answers every later one until clock_release

@@ -277,6 +277,7 @@ void forced_exit(ExitReason reason)
     if (door_state.forced_exit_running)
         end_program(0);
     door_state.forced_exit_running = true;
+    line_begin_farewell();
     abort_save();
     door_state.record_loaded = false;
     const char* message = reason == ExitReason::time_limit     ? "(*** Time limit exceeded ***)"

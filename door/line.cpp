@@ -2,11 +2,13 @@
  *
  * Output waits in a 2078-byte buffer, like the serial driver's transmit
  * buffer, and is written whenever the line takes it: before every key wait
- * and pause, and when the buffer is full. Nothing is ever dropped. Input is
- * read only when poll() has said that bytes are waiting, into a receive
- * buffer that the key wait empties one byte at a time without a system call;
- * bytes that come while output waits for room stay there for the key waits,
- * in order.
+ * and pause, and when the buffer is full. Nothing is dropped while the visit
+ * runs. Once an end has begun, its farewell is offered to the line for about
+ * two seconds in all; what a caller who takes nothing leaves in the buffer
+ * then is dropped. Input is read only when poll() has said that bytes are
+ * waiting, into a receive buffer that the key wait empties one byte at a time
+ * without a system call; bytes that come while output waits for room stay
+ * there for the key waits, in order.
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
  * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
@@ -28,6 +30,7 @@
 constexpr size_t transmit_size = 2078;   // bytes the door may have waiting for the line
 constexpr size_t receive_size = 2048;    // bytes read from the line at most at once
 constexpr int carrier_check_ms = 100;    // DCD is asked at most this often
+constexpr int farewell_ms = 2000;        // an end's texts are offered to the line this long in all
 
 struct CallerLine {
     LineKind kind = LineKind::none;
@@ -40,6 +43,7 @@ struct CallerLine {
     bool failed = false;                 // a write failed other than by hang-up
     bool receive_error = false;          // a read failed other than by hang-up; not yet reported
     bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
+    int64_t farewell_end_ms = -1;        // an end has begun: waits for room end at this line_clock_ms; -1 before
     size_t memory_takes = SIZE_MAX;      // tests: bytes the memory line takes before it stays full
     LineSettings settings;
     uint8_t out[transmit_size];
@@ -71,6 +75,7 @@ static void reset_line(LineKind kind)
     line.failed = false;
     line.receive_error = false;
     line.after_cr = false;
+    line.farewell_end_ms = -1;
     line.memory_takes = SIZE_MAX;
     line.settings = LineSettings{};
     line.out_length = 0;
@@ -78,6 +83,27 @@ static void reset_line(LineKind kind)
     line.memory_in.clear();
     line.memory_position = 0;
     line.memory_out.clear();
+}
+
+/* The clock of the line's waits: the monotonic clock, or the fake clock that the memory line's waits move. */
+static int64_t line_clock_ms()
+{
+    return line.kind == LineKind::memory && clock_is_fake() ? clock_fake_ms() : monotonic_ms();
+}
+
+/* When a wait of timeout_ms from now must end: never past the farewell's end. */
+static int64_t wait_deadline(int timeout_ms)
+{
+    int64_t deadline = line_clock_ms() + timeout_ms;
+    if (line.farewell_end_ms >= 0)
+        deadline = std::min(deadline, line.farewell_end_ms);
+    return deadline;
+}
+
+/* True once an end's farewell has had its time: what the line cannot take now is dropped. */
+static bool farewell_over()
+{
+    return line.farewell_end_ms >= 0 && line_clock_ms() >= line.farewell_end_ms;
 }
 
 /* Make a descriptor non-blocking, keeping its flags as they were taken over; false on failure. */
@@ -170,13 +196,14 @@ static bool write_some()
     return true;
 }
 
-/* Queue one byte for the caller; false when the buffer is full and the byte was not taken. */
+/* Queue one byte for the caller; false when the buffer is full and the byte was not taken. A byte is
+ * dropped instead once nobody can take it: the caller has gone, the line failed, or the farewell is over. */
 bool line_put(uint8_t c)
 {
     if (line.kind == LineKind::none)
         return true;
     if (line.out_length == transmit_size && (!write_some() || line.out_length == transmit_size))
-        return !line.carrier || line.failed;
+        return !line_carrier() || line.failed || farewell_over();
     line.out[line.out_length++] = c;
     return true;
 }
@@ -198,32 +225,33 @@ void line_put_run(const uint8_t* bytes, size_t count)
     line.out_length += count;
 }
 
-/* Tests: a memory line that stays full waits its whole time-out on the fake clock. */
-static bool memory_flush(int timeout_ms)
+/* Tests: a memory line that stays full waits until the deadline on the fake clock. */
+static bool memory_flush(int64_t deadline)
 {
     write_to_memory();
     if (line.out_length == 0)
         return true;
-    if (clock_is_fake())
-        clock_advance_ms(timeout_ms);
+    if (clock_is_fake() && deadline > clock_fake_ms())
+        clock_advance_ms(static_cast<int>(deadline - clock_fake_ms()));
     return false;
 }
 
-/* Send what is buffered, waiting up to timeout_ms for the line to take it; false when it failed or stayed full. */
+/* Send what is buffered, waiting up to timeout_ms (never past the farewell's end) for the line to take it;
+ * false when it failed or stayed full. A signal that ends the visit ends the wait. */
 bool line_flush(int timeout_ms)
 {
     if (line.kind == LineKind::none)
         return true;
+    int64_t deadline = wait_deadline(timeout_ms);
     if (line.kind == LineKind::memory)
-        return memory_flush(timeout_ms);
-    int64_t deadline = monotonic_ms() + timeout_ms;
+        return memory_flush(deadline);
     for (;;) {
         if (!write_some())
             return false;
         if (line.out_length == 0)
             return true;
         int64_t left = deadline - monotonic_ms();
-        if (left <= 0 || hangup_signalled)
+        if (left <= 0 || hangup_signalled || terminate_signalled)
             return false;
         struct pollfd p = {line.out_fd, POLLOUT, 0};
         int ready = poll(&p, 1, static_cast<int>(left));
@@ -388,25 +416,41 @@ void line_wait(int timeout_ms)
     poll_line_and_console(timeout_ms);
 }
 
-/* Block up to timeout_ms until the line takes output or the caller or the console sends something;
- * the caller's bytes wait for the key waits. */
+/* Block up to timeout_ms (never past the farewell's end) until the line takes output or the caller or
+ * the console sends something; the caller's bytes wait for the key waits. */
 void line_wait_room(int timeout_ms)
 {
     console_draw();
+    int64_t deadline = wait_deadline(timeout_ms);
     if (line.kind == LineKind::memory) {
-        memory_flush(timeout_ms);
+        memory_flush(deadline);
         return;
     }
-    poll_line_and_console(timeout_ms);
+    poll_line_and_console(static_cast<int>(std::max<int64_t>(0, deadline - monotonic_ms())));
 }
 
-/* Send what is buffered (about two seconds at most), give the line back as it was taken over, close it. */
+/* An end has begun: from now on the line's waits end about two seconds from here, and what the line then
+ * cannot take is dropped. Only the first call counts. */
+void line_begin_farewell()
+{
+    if (line.farewell_end_ms < 0)
+        line.farewell_end_ms = line_clock_ms() + farewell_ms;
+}
+
+/* True once an end has begun its farewell. */
+bool line_farewell_begun()
+{
+    return line.farewell_end_ms >= 0;
+}
+
+/* Send what is buffered (within the farewell's two seconds), give the line back as it was taken over, close it. */
 void line_close()
 {
     if (line.kind == LineKind::none)
         return;
+    line_begin_farewell();
     if (line.carrier && !line.failed)
-        line_flush(2000);
+        line_flush(farewell_ms);
     if (line.kind == LineKind::device || line.kind == LineKind::stdio) {
         serial_restore(line.in_fd);
         if (line.out_fd != line.in_fd)

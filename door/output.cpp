@@ -58,13 +58,14 @@ static void act_on_ends_while_waiting()
 }
 
 /* Hand c to the caller's line. While the buffer stays full the door waits for room and every end of the
- * visit still works. */
+ * visit still works; once an end has begun, its farewell only waits until the line gives it up. */
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
         clock_release();   // the wait takes time: the limits below and every later character read the clock anew
         wait_for_room();
-        act_on_ends_while_waiting();
+        if (!line_farewell_begun())
+            act_on_ends_while_waiting();
     }
     if (line_failed()) {
         local_message("");

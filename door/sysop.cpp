@@ -167,6 +167,7 @@ void status_count_passes(size_t count)
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */
 void kick_off()
 {
+    line_begin_farewell();
     write_line("");
     write_line("Returning TO BBS, please stAND-by....");
     end_program(0);

@@ -53,6 +53,7 @@ void clear_exit_hooks()
 void end_program(int exit_code)
 {
     clock_release();
+    line_begin_farewell();
     while (!exit_hooks.empty()) {
         void (*action)() = exit_hooks.back();
         exit_hooks.pop_back();
