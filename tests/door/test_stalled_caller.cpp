@@ -112,13 +112,23 @@ TEST(StalledCaller, AKickOffsFarewellThatTheLineCannotTakeIsGivenUpAfterTwoSecon
     }
 }
 
+// Fill the line until the pseudo-terminal takes nothing more, also once the kernel has moved what it
+// holds on towards the unread side.
+void fill_line()
+{
+    do {
+        while (line_put('x')) {
+        }
+        line_wait_room(100);
+    } while (line_put('x'));
+}
+
 TEST(StalledCaller, KeysTypedWhileOutputWaitsAreKeptInOrderForTheKeyWaits)
 {
     harness_reset();
     Pty pty = open_pty();
     ASSERT_TRUE(line_open_device(pty.slave));
-    while (line_put('x')) {
-    }
+    fill_line();
     for (const char* keys : {"ab", "cd"}) {
         ASSERT_EQ(write(pty.master, keys, 2), 2);
         int64_t start = monotonic_ms();
