@@ -232,7 +232,7 @@ bool line_failed();                                    // a write failed other t
 bool line_receive_error();                             // a read failed, input discarded; true once
 int line_fd();                                         // to poll, -1 for none
 void line_wait(int timeout_ms);                        // poll the line and the console
-void line_wait_room(int timeout_ms);                   // the same while output waits for room; input is kept
+void line_wait_room(int timeout_ms);                   // the same while output waits, until the line takes some
 void line_begin_farewell();                            // an end has begun: waits end two seconds from the first call
 bool line_farewell_begun();                            // true once an end has begun its farewell
 void line_close();                                     // send what is buffered, restore, close

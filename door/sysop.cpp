@@ -173,8 +173,7 @@ void kick_off()
     end_program(0);
 }
 
-/* F10 waiting among the console's keys, taken out of turn: the kick-off at once. Output that waits for
- * room asks, since no key wait comes while it waits; the other keys keep their turn. */
+/* F10 waiting among the console's keys, taken out of turn: the kick-off at once; the other keys keep their turn. */
 void kick_off_if_asked()
 {
     if (console_take_extended_key(scan_f10))
