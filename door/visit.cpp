@@ -55,6 +55,7 @@ void clear_exit_hooks()
 void end_program(int exit_code)
 {
     clock_release();
+    line_begin_farewell();
     while (!exit_hooks.empty()) {
         void (*action)() = exit_hooks.back();
         exit_hooks.pop_back();
@@ -126,6 +127,13 @@ void release_time_slice()
     if (door_state.local_mode && console_headless() && !console_key_waiting())
         end_for_want_of_console();
     line_wait(quiet_ms());
+}
+
+/* Wait while the caller's line takes no output, until it takes some, input may be waiting or something
+ * falls due. */
+void wait_for_room()
+{
+    line_wait_room(quiet_ms());
 }
 
 /* The directory of the program as invoked, ending in '/'. */

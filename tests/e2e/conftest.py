@@ -248,17 +248,19 @@ def world(tmp_path):
 # ---------------------------------------------------------------- terminals
 
 class Pty:
-    """One pseudo-terminal: the test holds the master, the program gets the slave."""
+    """One pseudo-terminal: the test holds the master, the program gets the slave. Unless read is False,
+    a thread reads everything the program writes; otherwise the terminal fills up and then takes nothing."""
 
-    def __init__(self, rows, columns):
+    def __init__(self, rows, columns, read=True):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.name = os.ttyname(self.slave)
         self.data = bytearray()
         self.lock = threading.Lock()
         self.open = True
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        self.reader = threading.Thread(target=self._read, daemon=True) if read else None
+        if self.reader:
+            self.reader.start()
 
     def _read(self):
         while self.open:
@@ -280,6 +282,8 @@ class Pty:
 
     def drain(self, quiet=0.15, limit=5):
         """Wait until what the program wrote has all been read: nothing new for a moment."""
+        if not self.reader:
+            return
         deadline = time.monotonic() + limit
         size = -1
         while self.open and len(self.data) != size and time.monotonic() < deadline:
@@ -295,11 +299,16 @@ class Pty:
         """The slave's termios settings."""
         return termios.tcgetattr(self.slave)
 
+    def full(self):
+        """True when the terminal takes no more of what the program writes."""
+        return not select.select([], [self.slave], [], 0)[1]
+
     def close_master(self):
         """Hang up: the caller's side of the line is gone."""
         if self.open:
             self.open = False
-            self.reader.join(1)
+            if self.reader:
+                self.reader.join(1)
             os.close(self.master)
 
     def close(self):
@@ -386,10 +395,10 @@ class Door(Program):
     """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
-                 console_size=(25, 80), local=False):
+                 console_size=(25, 80), local=False, caller_reads=True):
         self.world = world
         self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
-        self.caller = Pty(25, 80) if local else Pty(24, 80)
+        self.caller = Pty(25 if local else 24, 80, read=caller_reads)
         self.console = Pty(*console_size) if console else None
         self.caller_settings = self.caller.settings()
         environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
