@@ -10,12 +10,13 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <vector>
 
 constexpr int lock_attempts = 200;      // tries of the lock before it counts as held by another node
@@ -57,15 +58,16 @@ static int open_lock_file(const std::string& path)
     return -1;
 }
 
-/* A pause between tries; false when a signal cut it short. */
-static bool pause_between_tries()
+/* A pause between tries with the signals let through that the tries hold back; false when one came. */
+static bool pause_between_tries(const sigset_t& let_through)
 {
     struct timespec pause = {0, lock_pause_ms * 1000000L};
-    return nanosleep(&pause, nullptr) == 0;
+    return ppoll(nullptr, 0, &pause, &let_through) == 0;
 }
 
-/* Tries the lock until it is had, a signal comes or about a second has passed. */
-static bool try_lock(int fd)
+/* The tries, with every signal held back but during the pauses: one that comes while the lock is asked
+ * for is taken at the next pause, never lost between two. */
+static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
 {
     for (int attempt = 1;; attempt++) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -76,11 +78,24 @@ static bool try_lock(int fd)
             errno = EWOULDBLOCK;
             return false;
         }
-        if (!pause_between_tries()) {
+        if (!pause_between_tries(let_through)) {
             errno = EINTR;
             return false;
         }
     }
+}
+
+/* Tries the lock until it is had, a signal comes or about a second has passed. */
+static bool try_lock(int fd)
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    bool locked = try_lock_holding_signals(fd, before);
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return locked;
 }
 
 /* The lock this process holds already on the file open as fd, or nullptr. */
