@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <string>
 
+// about.cpp
+
+extern const char oquarine_version[];                    // "2.1": the status line's and every --version's
+bool answer_about(const std::string& argument, const char* program, const char* help);  // --help, --version on stdout
+int usage_error(const char* program, const std::string& problem);  // one line on standard error; returns 2
+
 // files.cpp
 //
 // DOS compares file names without regard to case. Every open, test, delete
