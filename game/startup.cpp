@@ -35,7 +35,7 @@ static void start_visit(int argc, char** argv)
 {
     seed_from_environment();
     door_state.program_title = "Oquarine";
-    door_state.program_version = "2.1";
+    door_state.program_version = oquarine_version;
     door_start(argc, argv);
     sweep_leftovers();
     add_exit_hook(end_of_visit_save);

@@ -612,13 +612,14 @@ def tool_run():
         tool.close()
 
 
-def configure(tool, lord, oqua):
-    """The setup program's configuration screen: both directories typed with their ending '/', then Enter."""
+def configure(tool, lord, oqua, ending="/"):
+    """The setup program's configuration screen: both directories typed with their ending '/' (or what ending
+    says), then Enter."""
     tool.send("c")
     tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
-    tool.send(f"{lord}/\r")
+    tool.send(f"{lord}{ending}\r")
     tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
-    tool.send(f"{oqua}/\r")
+    tool.send(f"{oqua}{ending}\r")
     tool.wait_for("Press ENTER/RETURN to Continue\r\n")
     tool.send("x\r")
 
