@@ -40,8 +40,11 @@ def wish(handle):
 
 def traced(syscalls, kill_at=None, output="/dev/null"):
     """strace in front of a program: the given system calls traced into output, and SIGKILL sent on entry to
-    the Nth call of one of them when kill_at is (name, N)."""
-    command = ["strace", "-f", "-qq", "-o", str(output), "-e", "trace=" + ",".join(syscalls)]
+    the Nth call of one of them when kill_at is (name, N). LeakSanitizer cannot run under ptrace, so a sanitizer
+    build leaves the leak check to the untraced tests."""
+    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    command = ["strace", "-f", "-qq", "-o", str(output), "-E", f"ASAN_OPTIONS={asan_options}",
+               "-e", "trace=" + ",".join(syscalls)]
     if kill_at:
         command += ["-e", f"inject={kill_at[0]}:signal=KILL:when={kill_at[1]}"]
     return command
