@@ -65,8 +65,8 @@ static bool pause_between_tries(const sigset_t& let_through)
     return ppoll(nullptr, 0, &pause, &let_through) == 0;
 }
 
-/* The tries, with every signal held back but during the pauses: one that comes while the lock is asked
- * for is taken at the next pause, never lost between two. */
+/* The tries, with the caught signals held back but during the pauses: one that comes while the lock is
+ * asked for is taken at the next pause, never lost between two. */
 static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
 {
     for (int attempt = 1;; attempt++) {
@@ -85,12 +85,24 @@ static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
     }
 }
 
-/* Tries the lock until it is had, a signal comes or about a second has passed. */
+/* The signals that the program catches; the others (a child that stops, say) pass the tries by. */
+static sigset_t caught_signals()
+{
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int number = 1; number < NSIG; number++) {
+        struct sigaction action;
+        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+            sigaddset(&caught, number);
+    }
+    return caught;
+}
+
+/* Tries the lock until it is had, a caught signal comes or about a second has passed. */
 static bool try_lock(int fd)
 {
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
+    sigset_t caught = caught_signals(), before;
+    sigprocmask(SIG_BLOCK, &caught, &before);
     bool locked = try_lock_holding_signals(fd, before);
     int saved = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
