@@ -61,7 +61,18 @@ MONSTER_FIELDS = {  # offset, capacity for texts, struct format for numbers
     "experience": (130, "<i"), "hit_points": (134, "<i"), "death_statement": (138, 100),
 }
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+def find_libfaketime():
+    """The library of Debian's libfaketime package, in the directory of this machine's architecture; "" without it."""
+    try:
+        listed = subprocess.run(["dpkg", "-L", "libfaketime"], capture_output=True, text=True, timeout=30).stdout
+    except OSError:
+        return ""
+    found = [path for path in listed.split("\n") if path.endswith("/faketime/libfaketime.so.1")]
+    return found[0] if found else ""
+
+
+LIBFAKETIME = find_libfaketime()
 
 
 # ---------------------------------------------------------------- the build
@@ -395,6 +406,7 @@ class Door(Program):
         if self.console:
             environment["OQUA_CONSOLE"] = self.console.name
         if speed:
+            assert LIBFAKETIME, "libfaketime is not installed (Debian's package libfaketime)"
             environment["LD_PRELOAD"] = LIBFAKETIME
             environment["FAKETIME"] = f"+0 x{speed}"
             environment["FAKETIME_NO_CACHE"] = "1"
