@@ -1,15 +1,22 @@
 /* The lock that keeps two nodes from rebuilding one shared file at once.
  *
- * No node waits for another for long: the lock is tried without blocking,
- * a few dozen times over about a second, so a node that was stopped while
- * it held the lock cannot hold the others with it. A signal that comes
- * while the lock is tried ends the tries at once, so its caller can act on
- * it. The lock is the process's own: taken again where it is held already
- * (an end of the visit inside a rebuild), it is counted, not waited for. */
+ * No node waits for a stuck one: the lock is tried without blocking, every
+ * 50 ms, and a second in which it has not changed hands ends the tries, so
+ * a node that was stopped while it held the lock cannot hold the others
+ * with it. Nodes that take it in turn are waited for, however many queue
+ * at once: each new holder sets the lock file's times, which the waiting
+ * nodes watch. A signal that comes while the lock is tried ends the tries
+ * at once, so its caller can act on it; signals are held back outside the
+ * pauses between tries, so none slips through between two of them. The
+ * lock is the process's own: taken again where it is held already (an end
+ * of the visit inside a rebuild), it is counted, not waited for. */
 
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +25,8 @@
 #include <ctime>
 #include <vector>
 
-constexpr int lock_attempts = 20;       // tries of the lock before it counts as held by another node
-constexpr int lock_pause_ms = 50;       // between two tries: about a second in all
+constexpr int lock_attempts = 20;       // tries without a change of holder before the lock counts as stuck
+constexpr int lock_pause_ms = 50;       // between two tries
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 
 struct HeldLock {
@@ -56,30 +63,64 @@ static int open_lock_file(const std::string& path)
     return -1;
 }
 
-/* A pause between tries; false when a signal cut it short. */
-static bool pause_between_tries()
+/* A pause between tries with the caller's signal mask; false when a signal, held back or new, cut it short. */
+static bool pause_between_tries(const sigset_t& caller_mask)
 {
     struct timespec pause = {0, lock_pause_ms * 1000000L};
-    return nanosleep(&pause, nullptr) == 0;
+    return ppoll(nullptr, 0, &pause, &caller_mask) == 0;
 }
 
-/* Tries the lock until it is had, a signal comes or about a second has passed. */
+/* When the lock last changed hands, as its holders mark it; zero when unknown. */
+static struct timespec last_taken(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_mtim : timespec{};
+}
+
+/* The signals held back while the lock is tried: all but those that a fault raises. */
+static sigset_t held_back_signals()
+{
+    sigset_t set;
+    sigfillset(&set);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigdelset(&set, fault);
+    return set;
+}
+
+/* Tries the lock until it is had, a signal comes or a second passes in which it does not change hands;
+ * taken, it is marked for the nodes that wait (a lock file this node may not write goes unmarked). */
 static bool try_lock(int fd)
 {
-    for (int attempt = 1;; attempt++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        if (attempt == lock_attempts) {
-            errno = EWOULDBLOCK;
-            return false;
+    sigset_t held_back = held_back_signals(), caller_mask;
+    pthread_sigmask(SIG_BLOCK, &held_back, &caller_mask);
+    struct timespec seen = last_taken(fd);
+    bool had = false;
+    for (int unchanged = 1;; unchanged++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            futimens(fd, nullptr);
+            had = true;
+            break;
         }
-        if (!pause_between_tries()) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        struct timespec taken = last_taken(fd);
+        if (taken.tv_sec != seen.tv_sec || taken.tv_nsec != seen.tv_nsec) {
+            seen = taken;
+            unchanged = 1;
+        }
+        if (unchanged == lock_attempts) {
+            errno = EWOULDBLOCK;
+            break;
+        }
+        if (!pause_between_tries(caller_mask)) {
             errno = EINTR;
-            return false;
+            break;
         }
     }
+    int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
+    errno = saved;
+    return had;
 }
 
 /* The lock this process holds already on the file open as fd, or nullptr. */
