@@ -16,9 +16,8 @@ def wait_for_count(door, text, count, timeout=10):
 
 
 def wait_for_pause(door, text, timeout=10):
-    """Wait until the screen shows text and the key prompt below it."""
-    door.wait_until(lambda: text in door.text() and PRESS_ANY_KEY in door.text(), timeout,
-                    f"{text!r} and the key prompt")
+    """Wait until text and the key prompt have been sent since the last key."""
+    door.wait_until(lambda: door.shown(text) and door.shown(PRESS_ANY_KEY), timeout, f"{text!r} and the key prompt")
 
 
 def through_intro(door):
