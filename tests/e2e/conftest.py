@@ -444,9 +444,10 @@ class Door(Program):
         self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
         self.caller = Pty(25, 80) if local else Pty(24, 80)
         self.console = Pty(*console_size) if console else None
-        self.caller_mark = 0    # bytes each side had been sent when the last key or signal went in
+        self.typed = bytearray()   # every key sent on the caller's line, in order
+        self.caller_mark = 0       # bytes each side had been sent when the last key or signal went in
         self.console_mark = 0
-        self.watches = {}       # a ScreenWatch per console terminal, from its mark on
+        self.watches = {}          # a ScreenWatch per console terminal, from its mark on
         self.caller_settings = self.caller.settings()
         environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
         environment["TERM"] = "xterm"
@@ -550,8 +551,11 @@ class Door(Program):
             time.sleep(seconds)
 
     def send(self, keys):
+        if isinstance(keys, str):
+            keys = keys.encode("cp437")
         if keys:
             self.mark()
+        self.typed += keys
         super().send(keys)
 
     def send_console(self, keys):
