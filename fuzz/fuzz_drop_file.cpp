@@ -12,7 +12,7 @@
 constexpr int drop_lines = 14;
 constexpr size_t line_length = 255;
 
-static int drop_file = -1;   // the drop file, in memory
+static std::string host_dir;   // the host directory of the drop file, made once: its write-back is a rename there
 
 /* The lines as a plain reading gives them: a line ends at LF, a CR before it goes, 255 characters are kept. */
 static void reference_lines(const std::string& bytes, std::string lines[drop_lines])
@@ -69,11 +69,14 @@ static void check_written(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (drop_file < 0)
-        drop_file = memory_file();
-    fill_memory_file(drop_file, data, size);
+    if (host_dir.empty())
+        host_dir = make_temp_dir();
+    std::string path = host_dir + "INFO.1";
+    write_file(path, std::string(reinterpret_cast<const char*>(data), size));
     harness_reset();
-    door_state.drop_file_path = memory_file_path(drop_file);
+    door_state.host_dir = host_dir;
+    door_state.node_text = "1";
+    door_state.drop_file_path = path;
     drop_info = DropInfo{};
     std::string lines[drop_lines];
     reference_lines(std::string(reinterpret_cast<const char*>(data), size), lines);
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     format_drop_lines(first);
     if (!write_drop_file())
         abort();
-    check_written(memory_file_bytes(drop_file));
+    check_written(read_file(path));
     drop_info = DropInfo{};
     read_drop_file();
     std::string again[drop_lines];
