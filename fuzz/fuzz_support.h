@@ -1,8 +1,6 @@
-// What the fuzz targets share: a simple second reading of the number rule,
-// files kept in memory, and the screen's one lasting promise.
+// What the fuzz targets share: a simple second reading of the number rule
+// and the screen's one lasting promise.
 #pragma once
-
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>

@@ -1,11 +1,16 @@
 /* The lock that keeps two nodes from rebuilding one shared file at once.
  *
- * No node waits for another for long: the lock is tried without blocking,
- * every few milliseconds for about a second, so a node that was stopped while
- * it held the lock cannot hold the others with it. A signal that comes
- * while the lock is tried ends the tries at once, so its caller can act on
- * it. The lock is the process's own: taken again where it is held already
- * (an end of the visit inside a rebuild), it is counted, not waited for. */
+ * No node waits for a stuck one: the lock is tried without blocking, every
+ * few milliseconds, and a second in which it has not changed hands ends the
+ * tries, so a node that was stopped while it held the lock cannot hold the
+ * others with it. Nodes that take it in turn are waited for, however many
+ * queue at once: each new holder sets the lock file's times, which the
+ * waiting nodes watch. A signal that comes while the lock is tried ends the
+ * tries at once, so its caller can act on it; the signals the program
+ * catches are held back outside the pauses between tries, so none slips
+ * through between two of them. The lock is the process's own: taken again
+ * where it is held already (an end of the visit inside a rebuild), it is
+ * counted, not waited for. */
 
 #include "platform/platform.h"
 
@@ -19,8 +24,8 @@
 #include <cerrno>
 #include <vector>
 
-constexpr int lock_attempts = 200;      // tries of the lock before it counts as held by another node
-constexpr int lock_pause_ms = 5;        // between two tries: about a second in all, and short enough that
+constexpr int lock_attempts = 200;      // tries without a change of holder before the lock counts as stuck
+constexpr int lock_pause_ms = 5;        // between two tries: a second of them in all, and short enough that
                                         // a node waiting among many is not passed over again and again
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 
@@ -65,16 +70,32 @@ static bool pause_between_tries(const sigset_t& let_through)
     return ppoll(nullptr, 0, &pause, &let_through) == 0;
 }
 
+/* When the lock last changed hands, as its holders mark it; zero when unknown. */
+static struct timespec last_taken(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_mtim : timespec{};
+}
+
 /* The tries, with the caught signals held back but during the pauses: one that comes while the lock is
- * asked for is taken at the next pause, never lost between two. */
+ * asked for is taken at the next pause, never lost between two. Taken, the lock is marked for the nodes
+ * that wait (a lock file this node may not write goes unmarked). */
 static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
 {
-    for (int attempt = 1;; attempt++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct timespec seen = last_taken(fd);
+    for (int unchanged = 1;; unchanged++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            futimens(fd, nullptr);
             return true;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (attempt == lock_attempts) {
+        struct timespec taken = last_taken(fd);
+        if (taken.tv_sec != seen.tv_sec || taken.tv_nsec != seen.tv_nsec) {
+            seen = taken;
+            unchanged = 1;
+        }
+        if (unchanged == lock_attempts) {
             errno = EWOULDBLOCK;
             return false;
         }
@@ -98,7 +119,8 @@ static sigset_t caught_signals()
     return caught;
 }
 
-/* Tries the lock until it is had, a caught signal comes or about a second has passed. */
+/* Tries the lock until it is had, a caught signal comes or a second passes in which it does not change
+ * hands. */
 static bool try_lock(int fd)
 {
     sigset_t caught = caught_signals(), before;

@@ -61,7 +61,8 @@ bool remove_unheld_file(const std::string& path);        // a leftover no one ho
 // Copies of oqua on other nodes share files. Each read-modify-write of a
 // shared file holds an exclusive flock on "OQUA.lck" in that file's
 // directory; the lock file is created when missing and never deleted. It is
-// tried for about a second; a process takes its own lock again freely.
+// tried until about a second passes in which it does not change hands (its
+// holders set the file's times); a process takes its own lock again freely.
 
 int lock_directory(const std::string& dir);              // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
