@@ -250,7 +250,7 @@ TEST(PollCaller, AReceiveErrorIsReportedOnceAndInputGoesOn)
     EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
     EXPECT_EQ(screen_row_text(3).substr(0, 10), "LineError ");
     EXPECT_EQ(screen_row_text(4), std::string(80, ' '));
-    EXPECT_EQ(said, "LineError\n");
+    EXPECT_EQ(said, "oqua node 1: LineError\n");
     EXPECT_FALSE(door_state.record_loaded);
 }
 
