@@ -262,6 +262,16 @@ TEST(ReadLine, EchoesEditsAndEndsAtEnter)
     EXPECT_EQ(harness_output(), "ab\b \bc.\r\n");
 }
 
+TEST(ReadLine, TheCallersDeleteIsBackspace)
+{
+    harness_reset();
+    harness_keys("55\x7f\r");
+    EXPECT_EQ(read_line(), "5");
+    EXPECT_EQ(harness_output(), "55\b \b\r\n");
+    harness_keys("12\x7f\x7f\x7f" "7\r");
+    EXPECT_EQ(read_long(), 7);
+}
+
 TEST(ReadLine, ABackspaceOnAnEmptyLineDoesNothing)
 {
     harness_reset();
