@@ -106,7 +106,7 @@ static const FunctionKey function_keys[] = {
 /* Tell the sysop why there is no console; the message goes where the sysop's lines go without one. */
 static void report_no_console(const char* path, int error_number)
 {
-    local_message(std::string("oqua: the console ") + path + " cannot be used (" + std::strerror(error_number) +
+    sysop_message(std::string("The console ") + path + " cannot be used (" + std::strerror(error_number) +
                   "); running without a console");
 }
 

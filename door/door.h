@@ -12,6 +12,8 @@
 
 #include "game/player_record.h"
 
+struct Replacement;   // platform/platform.h: what a shared file's replacement could not keep
+
 // Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
 constexpr int32_t ticks_per_day = 1573040;
 constexpr int64_t ms_per_day = 86400000;
@@ -105,8 +107,7 @@ void door_shutdown();                                  // the normal end of the 
 void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
 void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
 void show_start_banner();
-void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
-void clear_exit_hooks();                               // tests: forget every hook and the console's choice
+void clear_exit_hooks();                               // tests: forget every hook and the mode's choice
 extern void (*program_end_handler)(int exit_code);     // = exit; tests replace it
 
 // output.cpp
@@ -152,8 +153,21 @@ void status_count_passes(size_t count);                // count such characters 
 uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
 void adjust_time(int32_t seconds);
 void sysop_chat();
-[[noreturn]] void kick_off();                          // F10: "Returning TO BBS, please stAND-by....", then the chain
+[[noreturn]] void kick_off(const std::string& reason); // F10 or a signal: the reason logged, the farewell, the chain
 void kick_off_if_asked();                              // F10 among the console's waiting keys, out of turn: the kick-off
+
+// log.cpp
+//
+// The sysop's lines: routine ones on the console only, the rest also in the
+// sysop's log on standard error, "oqua node N: " first, never on the caller's line.
+void log_start();                                      // closed standard descriptors get /dev/null
+void log_mode_chosen(bool stdio_is_caller);            // the drop file has said whose stdio is
+void local_message(const std::string& text);           // a line on the console only
+void log_message(const std::string& text);             // a line in the sysop's log only
+void sysop_message(const std::string& text);           // a line on the console and in the log
+void report_replacement(const Replacement& notes, const std::string& shared);  // a replaced link, a lost group
+void log_release();                                    // the console gave its terminal back: held lines written
+void log_reset();                                      // tests: mode not chosen, nothing held
 
 // screen.cpp
 //
@@ -228,7 +242,7 @@ bool line_put(uint8_t c);                              // false when the buffer 
 size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
-int line_get();                                        // a received byte, or -1
+int line_get();                                        // a received byte (DEL as BS), or -1
 bool line_carrier();
 bool line_failed();                                    // a write failed other than by hang-up
 bool line_receive_error();                             // a read failed, input discarded; true once
@@ -266,5 +280,5 @@ bool clock_is_held();
 // signals.cpp
 void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
 extern volatile int hangup_signalled;                  // SIGHUP: the carrier was lost
-extern volatile int terminate_signalled;               // SIGTERM, SIGINT: end like the kick-off key
+extern volatile int terminate_signalled;               // SIGTERM, SIGINT (its number): end like the kick-off key
 void act_on_signals();                                 // from send_char and the key wait: the ends the flags ask for

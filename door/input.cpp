@@ -76,7 +76,7 @@ int poll_caller()
     if (line_receive_error()) {
         local_message("");
         local_message("");
-        local_message("LineError");
+        sysop_message("LineError");
     }
     if (c >= 0) {
         timer_start(door.inactivity_timer, inactivity_seconds);
@@ -284,7 +284,7 @@ void forced_exit(ExitReason reason)
                           : reason == ExitReason::carrier_lost ? "Carrier Dropped, returning TO BBS."
                                                                : "Keyboard Timeout!";
     local_message("");
-    local_message(message);
+    sysop_message(message);
     local_message("");
     sleep_ms(1000);
     end_program(0);

@@ -11,7 +11,8 @@
  * there for the key waits, in order.
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
- * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
+ * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once, and
+ * the DEL that most of them send for Backspace is BS, as on the console.
  * A read that fails for any other reason is the serial driver's receive
  * error: what is waiting is discarded and the key wait reports it.
  */
@@ -31,6 +32,8 @@ constexpr size_t transmit_size = 2078;   // bytes the door may have waiting for 
 constexpr size_t receive_size = 2048;    // bytes read from the line at most at once
 constexpr int carrier_check_ms = 100;    // DCD is asked at most this often
 constexpr int farewell_ms = 2000;        // an end's texts are offered to the line this long in all
+constexpr int caller_delete = 127;       // what most telnet and SSH clients send for Backspace
+constexpr int caller_backspace = 8;      // the BS that the door's line input and editor take
 
 struct CallerLine {
     LineKind kind = LineKind::none;
@@ -312,7 +315,7 @@ static int next_byte()
     return line.in[line.in_start++];
 }
 
-/* A byte from the caller, or -1; the LF or NUL of an Enter sent as CR LF or CR NUL is dropped. */
+/* A byte from the caller, or -1; the LF or NUL of an Enter sent as CR LF or CR NUL is dropped, DEL is BS. */
 int line_get()
 {
     int c = next_byte();
@@ -320,7 +323,7 @@ int line_get()
         c = next_byte();
     if (c >= 0)
         line.after_cr = c == '\r';
-    return c;
+    return c == caller_delete ? caller_backspace : c;
 }
 
 /* True while the caller is connected, as the line last reported. */

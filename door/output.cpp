@@ -70,7 +70,7 @@ static void put_to_line(uint8_t c)
     }
     if (line_failed()) {
         local_message("");
-        local_message("Failed TO PutChar!");
+        sysop_message("Failed TO PutChar!");
         end_program(0);
     }
 }

@@ -8,7 +8,7 @@
 #include <csignal>
 
 volatile int hangup_signalled = 0;      // SIGHUP: the carrier was lost
-volatile int terminate_signalled = 0;   // SIGTERM, SIGINT: end like the kick-off key
+volatile int terminate_signalled = 0;   // SIGTERM, SIGINT (the signal's number): end like the kick-off key
 
 /* SIGHUP: the caller's line has gone. */
 static void on_hangup(int)
@@ -17,9 +17,9 @@ static void on_hangup(int)
 }
 
 /* SIGTERM or SIGINT: the BBS or the sysop ends the visit. */
-static void on_terminate(int)
+static void on_terminate(int number)
 {
-    terminate_signalled = 1;
+    terminate_signalled = number;
 }
 
 /* Install a handler; a wait that it interrupts returns at once, so the flag is seen without delay. */
@@ -47,7 +47,8 @@ void act_on_signals()
     if (hangup_signalled)
         forced_exit(ExitReason::carrier_lost);
     if (terminate_signalled) {
+        const char* name = terminate_signalled == SIGINT ? "SIGINT" : "SIGTERM";
         terminate_signalled = 0;
-        kick_off();
+        kick_off(std::string(name) + " ended the visit.");
     }
 }

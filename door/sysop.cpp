@@ -25,6 +25,7 @@ constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_enter = 13;
 constexpr uint8_t key_escape = 27;
 constexpr int chat_wrap_column = 75;
+constexpr const char* sysop_kick_off = "The sysop's F10 ended the visit.";   // the log's line of the kick-off
 
 /* The clock's text: minutes padded with blanks to 6, ":", seconds padded with "0" to 2; its length. */
 static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
@@ -165,8 +166,9 @@ void status_count_passes(size_t count)
 }
 
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */
-void kick_off()
+void kick_off(const std::string& reason)
 {
+    log_message(reason);
     line_begin_farewell();
     write_line("");
     write_line("Returning TO BBS, please stAND-by....");
@@ -177,7 +179,7 @@ void kick_off()
 void kick_off_if_asked()
 {
     if (console_take_extended_key(scan_f10))
-        kick_off();
+        kick_off(sysop_kick_off);
 }
 
 /* A sysop function key F1 to F10; the key wait receives 0, or 3 after a chat. */
@@ -205,7 +207,7 @@ uint8_t sysop_key(int function_key)
         adjust_time(-120);
         return 0;
     case 10:
-        kick_off();
+        kick_off(sysop_kick_off);
     default:
         return 0;
     }

@@ -33,8 +33,6 @@ constexpr int64_t key_sequence_ms = 50;         // a lone ESC on the console bec
 static std::vector<void (*)()> exit_hooks;      // run last-added first when the program is ended
 static size_t door_hook_depth = 0;              // hooks below the door's own one when it was added
 static bool door_hook_added = false;
-static bool console_chosen = false;             // the drop file has chosen the mode and the console is open
-static bool stderr_is_caller = false;           // standard error is the caller's own line
 
 /* Add an action to the exit-hook chain. */
 void add_exit_hook(void (*action)())
@@ -42,13 +40,12 @@ void add_exit_hook(void (*action)())
     exit_hooks.push_back(action);
 }
 
-/* Tests: forget every hook and how the console was chosen. */
+/* Tests: forget every hook and how the mode was chosen. */
 void clear_exit_hooks()
 {
     exit_hooks.clear();
     door_hook_added = false;
-    console_chosen = false;
-    stderr_is_caller = false;
+    log_reset();
 }
 
 /* Run the exit-hook chain, last added first, then end the program; a hook that ends it again finds the rest. */
@@ -61,35 +58,28 @@ void end_program(int exit_code)
         exit_hooks.pop_back();
         action();
     }
+    log_release();
     program_end_handler(exit_code);
     _exit(exit_code);
 }
 
-/* A line on the console for the sysop only; also on standard error where no console shows it. */
-void local_message(const std::string& text)
+/* A run-time error report for the sysop, then the chain; the exit code is 1. */
+[[noreturn]] static void end_with_report(const std::string& report)
 {
-    for (char c : text)
-        screen_put(static_cast<uint8_t>(c));
-    screen_put('\r');
-    screen_put('\n');
-    console_draw();
-    if ((!console_chosen || console_headless()) && !stderr_is_caller && !text.empty()) {
-        std::fputs((text + "\n").c_str(), stderr);
-        std::fflush(stderr);
-    }
+    sysop_message(report);
+    end_program(1);
 }
 
-/* The run-time error report of a failed file operation, then the chain; the exit code is 1. */
+/* The run-time error report of a failed file operation, then the chain. */
 void fatal_file_error(int error_number, const char* action, const std::string& path)
 {
-    local_message(runtime_error_text(error_number, action, path));
-    end_program(1);
+    end_with_report(runtime_error_text(error_number, action, path));
 }
 
 /* Local mode has no caller's line: without a console no key can ever come. */
 static void end_for_want_of_console()
 {
-    local_message("A local visit needs the sysop's console: set OQUA_CONSOLE to a terminal or run oqua on one.");
+    sysop_message("A local visit needs the sysop's console: set OQUA_CONSOLE to a terminal or run oqua on one.");
     end_program(0);
 }
 
@@ -155,14 +145,14 @@ static std::string program_directory(const char* argv0)
     return dir_with_slash(cwd) + dir;
 }
 
-/* The usage lines, a pause, the end; nothing is read or written. */
+/* The usage lines, with the entry that 3rdparty.dat needs; a pause, the end; nothing is read or written. */
 static void usage_end()
 {
     clear_local_screen();
-    local_message("**** One or more of the required param strings are missing!!!! ****");
-    local_message("Make sure the following lines are in your 3RDPARTY.DAT file.");
-    local_message("Proper usage for this file is :");
-    local_message(door_state.program_title + " * C:\\LORDs\\Directory");
+    sysop_message("**** One or more of the required param strings are missing!!!! ****");
+    sysop_message("Make sure the following lines are in your 3RDPARTY.DAT file.");
+    sysop_message("Proper usage for this file is :");
+    sysop_message(door_state.module_dir + "oqua * /home/bbs/lord/");
     local_message("");
     sleep_ms(1500);
     end_program(0);
@@ -216,23 +206,31 @@ void format_drop_lines(std::string lines[14])
     lines[13] = drop.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
 }
 
-/* The drop file's failure: the line for the sysop and a pause. */
-static void drop_file_message()
+/* The drop file's failure: the door's line on the console, with what went wrong in the log; a pause. */
+static void drop_file_message(const std::string& problem)
 {
     local_message("The INFO.* file was ** NOT ** found!!!");
+    log_message("The INFO.* file was ** NOT ** found!!! " + problem);
     sleep_ms(1500);
 }
 
-/* The drop file's first bytes, up to one more than it may hold; false when it cannot be read. A name
- * that is no regular file (a device, a FIFO) is told to the sysop and read as no drop file. */
-static bool read_drop_bytes(std::string& bytes)
+/* What went wrong with the drop file, in words, with the file named as it is on disk. */
+static std::string drop_file_problem(const char* failed, int error_number)
+{
+    return resolve_dos_name(door_state.drop_file_path) + failed + error_words(error_number) + ".";
+}
+
+/* The drop file's first bytes, up to one more than it may hold; false, with what is wrong, when it cannot
+ * be read. A name that is no regular file (a device, a FIFO) is read as no drop file. */
+static bool read_drop_bytes(std::string& bytes, std::string& problem)
 {
     const std::string& path = door_state.drop_file_path;
     int fd = open_dos_fd(path, O_RDONLY);
     if (fd < 0) {
+        int error_number = errno;
         std::string kind = file_kind_text(path);
-        if (!kind.empty())
-            local_message(resolve_dos_name(path) + " is " + kind + ", not a regular file.");
+        problem = kind.empty() ? drop_file_problem(" cannot be read: ", error_number)
+                               : resolve_dos_name(path) + " is " + kind + ", not a regular file.";
         return false;
     }
     bytes.resize(drop_file_bound + 1);
@@ -240,6 +238,8 @@ static bool read_drop_bytes(std::string& bytes)
     ssize_t n = 0;
     while (got < bytes.size() && ((n = read(fd, &bytes[got], bytes.size() - got)) > 0 || (n < 0 && errno == EINTR)))
         got += n > 0 ? static_cast<size_t>(n) : 0;
+    if (n < 0)
+        problem = drop_file_problem(" cannot be read: ", errno);
     close(fd);
     bytes.resize(got);
     return n >= 0;
@@ -269,29 +269,22 @@ static bool split_drop_lines(const std::string& bytes, std::string lines[drop_li
 /* Read the drop file; without it the visit ends. */
 void read_drop_file()
 {
-    std::string bytes;
+    std::string bytes, problem;
     std::string lines[drop_lines];
-    if (!read_drop_bytes(bytes) || !split_drop_lines(bytes, lines)) {
-        drop_file_message();
+    if (read_drop_bytes(bytes, problem) && !split_drop_lines(bytes, lines))
+        problem = resolve_dos_name(door_state.drop_file_path) + " is no drop file: its fourteen lines do not end" +
+                  " within " + std::to_string(drop_file_bound) + " bytes.";
+    if (!problem.empty()) {
+        drop_file_message(problem);
         end_program(0);
     }
     parse_drop_lines(lines);
     door_state.drop_file_read = true;
 }
 
-/* What the sysop should know of a drop file that went back in place. */
-static void report_drop_replacement(const Replacement& notes)
-{
-    const std::string& path = door_state.drop_file_path;
-    if (notes.replaced_link)
-        local_message(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
-    if (notes.group_lost)
-        local_message(path + " could not keep the group of the drop file it replaced.");
-}
-
 /* Write the drop file anew, never in place: the fourteen lines go into a new file beside it, renamed over
- * it once whole and on the disk, so a kill or a power cut leaves the old one or the new one. false when
- * it could not be written. */
+ * it once whole and on the disk, so a kill or a power cut leaves the old one or the new one. false, with
+ * errno, when it could not be written. */
 bool write_drop_file()
 {
     std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
@@ -305,11 +298,13 @@ bool write_drop_file()
         written = written && write_text_line(f, line);
     Replacement notes;
     written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
+    int saved = errno;
     if (!written)
         unlink(rebuilt.c_str());
     fclose(f);
     if (written)
-        report_drop_replacement(notes);
+        report_replacement(notes, door_state.drop_file_path);
+    errno = saved;
     return written;
 }
 
@@ -329,6 +324,16 @@ static FILE* open_player_file(const char* mode)
     return f;
 }
 
+/* The report of a player number that the player file holds no record for, in words a sysop can act on. */
+static std::string record_beyond_end(off_t file_size)
+{
+    long records = static_cast<long>(file_size / player_record_size);
+    std::string words = "record " + std::to_string(drop_info.player_number) + " is beyond the " +
+                        std::to_string(records) + (records == 1 ? " record of " : " records of ") +
+                        resolve_dos_name(door_state.player_file_path);
+    return runtime_error_report(ENODATA, words, "read", door_state.player_file_path);
+}
+
 /* Read the player's record from the host's player file; a record beyond the file's end is a fatal error.
  * The file read is remembered, so the record goes back into that same file. */
 void load_player_record()
@@ -336,17 +341,20 @@ void load_player_record()
     DoorState& door = door_state;
     const std::string& path = door.player_file_path;
     FILE* f = open_player_file("rb");
-    struct stat st;
+    struct stat st = {};
     if (fstat(fileno(f), &st) == 0) {
         door.player_file_device = st.st_dev;
         door.player_file_inode = st.st_ino;
     }
     uint8_t bytes[player_record_size];
     size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    int saved = std::ferror(f) ? errno : EIO;
+    bool failed = std::ferror(f);
+    int saved = errno;
     std::fclose(f);
-    if (got != sizeof bytes)
+    if (got != sizeof bytes && failed)
         fatal_file_error(saved, "read", path);
+    if (got != sizeof bytes)
+        end_with_report(record_beyond_end(st.st_size));
     decode_player_record(bytes, player);
     door.record_loaded = true;
 }
@@ -360,7 +368,8 @@ static void check_same_player_file(FILE* f)
     if (fstat(fileno(f), &st) == 0 && st.st_dev == door.player_file_device && st.st_ino == door.player_file_inode)
         return;
     std::fclose(f);
-    local_message(door.player_file_path + " is no longer the file the record was read from: it is not written.");
+    sysop_message(resolve_dos_name(door.player_file_path) +
+                  " is no longer the file the record was read from: it is not written.");
     fatal_file_error(ESTALE, "write", door.player_file_path);
 }
 
@@ -402,6 +411,7 @@ static void release_line_and_console()
     clear_local_screen();
     console_draw();
     console_close();
+    log_release();
 }
 
 /* Forget the door's hook and every hook added after it. */
@@ -420,7 +430,7 @@ void door_shutdown()
     if (door.record_loaded)
         save_player_record();
     if (door.drop_file_read && !write_drop_file()) {
-        drop_file_message();
+        drop_file_message(drop_file_problem(" could not be written: ", errno));
         remove_door_hooks();
         release_line_and_console();
         program_end_handler(0);
@@ -431,20 +441,37 @@ void door_shutdown()
     release_line_and_console();
 }
 
-/* True when two descriptors are the same open file or terminal. */
-static bool same_file(int a, int b)
+/* The variable that names the serial device of an INTERNAL port. */
+static std::string device_variable(int com_port)
 {
-    struct stat sa, sb;
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return "OQUA_COM" + std::to_string(com_port);
+}
+
+/* The device that $OQUA_COM<n> names, or nullptr when it names none. */
+static const char* chosen_device(int com_port)
+{
+    const char* chosen = std::getenv(device_variable(com_port).c_str());
+    return chosen && *chosen ? chosen : nullptr;
 }
 
 /* The serial device of an INTERNAL port: $OQUA_COM<n>, else /dev/ttyS<n-1>. */
 static std::string device_path(int com_port)
 {
-    const char* chosen = std::getenv(("OQUA_COM" + std::to_string(com_port)).c_str());
-    if (chosen && *chosen)
-        return chosen;
-    return "/dev/ttyS" + std::to_string(com_port - 1);
+    const char* chosen = chosen_device(com_port);
+    return chosen ? chosen : "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
+/* Which line could not be taken over, where its name came from, and why, for the sysop's log. */
+static std::string line_problem(int error_number)
+{
+    int com_port = drop_info.com_port;
+    std::string variable = device_variable(com_port);
+    std::string line = "the BBS's line on standard input and output";
+    if (!drop_info.use_fossil)
+        line = "COM" + std::to_string(com_port) + "'s serial device " + device_path(com_port) +
+               (chosen_device(com_port) ? " (" + variable + ")" : " (set " + variable + " to name another)");
+    return "Async Structure was NOT initialized properly! " + line + " cannot be used: " +
+           error_words(error_number) + ".";
 }
 
 /* Take over the caller's line; on failure the visit ends through the chain. */
@@ -453,8 +480,10 @@ static void open_caller_line()
     DoorState& door = door_state;
     bool opened = drop_info.use_fossil ? line_open_stdio() : line_open_device(device_path(drop_info.com_port));
     if (!opened) {
+        int saved = errno;
         local_message("");
         local_message("Async Structure was NOT initialized properly!");
+        log_message(line_problem(saved));
         end_program(0);
     }
     door.port_open = true;
@@ -465,14 +494,17 @@ static void read_command_line(int argc, char** argv)
 {
     DoorState& door = door_state;
     door.module_dir = program_directory(argc > 0 ? argv[0] : nullptr);
+    door.node_text = argc > 1 ? argv[1] : "";
     if (argc < 3)
         usage_end();
-    door.node_text = argv[1];
     int32_t node;
-    if (!convert_number(door.node_text, node))
+    if (!convert_number(door.node_text, node)) {
+        sysop_message("The node number " + door.node_text + " is not a number: LORD puts the node where the entry" +
+                      " in 3rdparty.dat has its *.");
         end_program(0);
+    }
     if (node < 0 || node > 255) {
-        local_message("The node number " + door.node_text + " is not one of 0 to 255.");
+        sysop_message("The node number " + door.node_text + " is not one of 0 to 255.");
         end_program(0);
     }
     door.node = static_cast<uint8_t>(node);
@@ -497,10 +529,13 @@ static void apply_drop_file()
     if (drop.com_port == 0) {
         door.local_mode = true;
         drop.graphics = 3;   // local output goes through the ANSI interpreter
-    } else if (drop.com_port <= 8)
+    } else if (drop.com_port <= 8) {
         door.port_index = static_cast<uint8_t>(drop.com_port - 1);
-    else
+    } else {
+        sysop_message(resolve_dos_name(door.drop_file_path) + " names COM" + std::to_string(drop.com_port) +
+                      " in line 9: the door knows 0 (local) and COM1 to COM8.");
         end_program(0);
+    }
 }
 
 /* The console, chosen once the drop file has said whether standard input and output are the caller's. */
@@ -508,9 +543,8 @@ static void choose_console()
 {
     DoorState& door = door_state;
     bool stdio_is_caller = !door.local_mode && drop_info.use_fossil;
-    stderr_is_caller = stdio_is_caller && (same_file(2, 1) || same_file(2, 0));
+    log_mode_chosen(stdio_is_caller);
     console_open(stdio_is_caller);
-    console_chosen = true;
     if (door.local_mode && console_headless())
         end_for_want_of_console();
 }
@@ -519,6 +553,7 @@ static void choose_console()
 void door_start(int argc, char** argv)
 {
     DoorState& door = door_state;
+    log_start();
     install_signal_handlers();
     read_command_line(argc, argv);
     timer_start(door.inactivity_timer, inactivity_seconds);

@@ -10,7 +10,8 @@
 
 constexpr size_t line_capacity = 255;
 
-/* The line read_line makes of these keys: NUL is no key, BS takes one back, the unprintable read as ".". */
+/* The line read_line makes of these keys: NUL is no key, BS and the caller's DEL take one back, the
+ * unprintable read as ".". */
 static std::string typed_line(const std::string& keys)
 {
     std::string line;
@@ -18,7 +19,7 @@ static std::string typed_line(const std::string& keys)
         uint8_t c = static_cast<uint8_t>(key);
         if (c == 0)
             continue;
-        if (c == 8) {
+        if (c == 8 || c == 127) {
             if (!line.empty())
                 line.pop_back();
             continue;

@@ -164,7 +164,7 @@ FILE* open_working_copy(const std::string& source, const std::string& copy)
     int result = copy_with_retries(source, copy, to);
     if (result != 0) {
         int saved = errno;
-        local_message("The file " + resolve_dos_name(source) + " could not be copied to " + copy + ".");
+        sysop_message("The file " + resolve_dos_name(source) + " could not be copied to " + copy + ".");
         errno = saved;
         give_up_copy(result, source, copy);
     }
@@ -189,7 +189,8 @@ int lock_shared_directory(const std::string& dir)
         int saved = errno;
         act_on_signals();   // a signal that came while the lock was tried ends the visit its own way
         if (saved == EWOULDBLOCK)
-            local_message("Another node held " + dir_with_slash(dir) + "OQUA.lck for a second: this visit ends.");
+            sysop_message("Another node held " + resolve_dos_name(dir_with_slash(dir) + "OQUA.lck") +
+                          " for a second: this visit ends.");
         fatal_file_error(saved, "lock", dir_with_slash(dir) + "OQUA.lck");
     }
     return lock;
@@ -244,15 +245,6 @@ void finish_written_file(FILE* f, const std::string& path)
         abandon_written_file(f, "write", path);
 }
 
-/* What the sysop should know of a replacement that went through. */
-static void report_replacement(const Replacement& notes, const std::string& shared)
-{
-    if (notes.replaced_link)
-        local_message(shared + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
-    if (notes.group_lost)
-        local_message(shared + " could not keep the group of the file it replaced.");
-}
-
 /* The rebuilt file, written whole and still open, takes the shared name in one step, with the old
  * file's mode and group; it reaches the disk before the rename and the directory after it. */
 void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared)
@@ -304,7 +296,7 @@ static long count_player_copy()
 /* The working copy lets the post office read every player as the file stood when the visit began. */
 void open_player_copy()
 {
-    std::string source = door_state.host_dir + "Player.dat";
+    std::string source = door_state.host_dir + "PLAYER.DAT";   // the name LORD gives it on disk
     player_copy_path = door_state.module_dir + "OquaPLay." + player_number_text();
     player_copy = open_working_copy(source, player_copy_path);
     player_copy_records = count_player_copy();

@@ -19,12 +19,23 @@ static std::string monster_copy_path;          // its name while it may exist, f
 static uint16_t monster_copy_records = 0;      // whole records in the copy
 static bool copy_hook_added = false;           // the copy's delete is on the exit-hook chain
 
-/* The roster is missing, or holds no whole record: either way there is nothing to fight. */
-static void report_missing_roster(const std::string& source)
+/* The roster is missing, or holds no whole record: either way there is nothing to fight. The caller is
+ * asked to tell the sysop, and the sysop's log says what is wrong. */
+static void report_missing_roster(const std::string& source, const std::string& problem)
 {
+    log_message(problem + "; the ocean stays closed to callers until oquaedit adds a monster.");
     write_line("`%Notify sysop " + source + " is missing!");
     write_line(" ");
     press_any_key();
+}
+
+/* Why the roster cannot be read, with the file named as it is on disk. */
+static std::string absent_roster_problem(const std::string& source, int error_number)
+{
+    std::string kind = file_kind_text(source);
+    if (!kind.empty())
+        return resolve_dos_name(source) + " is " + kind + ", not a regular file";
+    return resolve_dos_name(source) + ": " + error_words(error_number);
 }
 
 /* A trailing piece shorter than a record is never read. */
@@ -41,7 +52,7 @@ bool open_monster_copy()
 {
     std::string source = door_state.module_dir + "Monster.dat";
     if (!file_is_present(source)) {
-        report_missing_roster(source);
+        report_missing_roster(source, absent_roster_problem(source, errno));
         return false;
     }
     if (!copy_hook_added) {
@@ -53,7 +64,8 @@ bool open_monster_copy()
     monster_copy_records = count_copy_records();
     if (monster_copy_records == 0) {
         close_monster_copy();
-        report_missing_roster(source);
+        report_missing_roster(source, resolve_dos_name(source) + " holds no monster: a record takes " +
+                                          std::to_string(monster_record_size) + " bytes and the file has fewer");
         return false;
     }
     return true;

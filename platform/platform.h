@@ -70,6 +70,9 @@ void unlock_directory(int lock_fd);
 // report.cpp
 
 std::string runtime_error_text(int error_number, const char* action, const std::string& path);  // "Runtime error N ..."
+std::string runtime_error_report(int error_number, const std::string& words, const char* action,
+                                 const std::string& path);  // the same with words of its own
+std::string error_words(int error_number);               // "No such file or directory (error 2)"
 
 // terminal.cpp
 //

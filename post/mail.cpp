@@ -119,7 +119,7 @@ static void wrap_working_line(std::string& working_line, uint16_t& line_number)
 static bool editor_key(std::string& working_line, uint16_t& line_number)
 {
     uint8_t key = get_key();
-    if (key >= 32 && key <= 127) {
+    if (key >= 32 && key <= 126) {
         working_line.push_back(static_cast<char>(key));
         write_text(std::string(1, static_cast<char>(key)));
     } else if (key == 8) {

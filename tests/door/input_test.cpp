@@ -250,7 +250,7 @@ TEST(PollCaller, AReceiveErrorIsReportedOnceAndInputGoesOn)
     EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
     EXPECT_EQ(screen_row_text(3).substr(0, 10), "LineError ");
     EXPECT_EQ(screen_row_text(4), std::string(80, ' '));
-    EXPECT_EQ(said, "LineError\n");
+    EXPECT_EQ(said, "oqua node 1: LineError\n");
     EXPECT_FALSE(door_state.record_loaded);
 }
 
@@ -260,6 +260,16 @@ TEST(ReadLine, EchoesEditsAndEndsAtEnter)
     harness_keys("ab\bc\x01\r");
     EXPECT_EQ(read_line(), "ac.");
     EXPECT_EQ(harness_output(), "ab\b \bc.\r\n");
+}
+
+TEST(ReadLine, TheCallersDeleteIsBackspace)
+{
+    harness_reset();
+    harness_keys("55\x7f\r");
+    EXPECT_EQ(read_line(), "5");
+    EXPECT_EQ(harness_output(), "55\b \b\r\n");
+    harness_keys("12\x7f\x7f\x7f" "7\r");
+    EXPECT_EQ(read_long(), 7);
 }
 
 TEST(ReadLine, ABackspaceOnAnEmptyLineDoesNothing)

@@ -243,7 +243,7 @@ TEST(SendChar, ALineThatRefusesWritesEndsTheVisitWithFailedPutChar)
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exit_code, 0);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed TO PutChar!\nDe-initializing Async Handler!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "oqua node 1: Failed TO PutChar!\n");
     EXPECT_EQ(rows, std::string(80, ' ') + "Failed TO PutChar!" + std::string(62, ' '));
     EXPECT_EQ(line_kind(), LineKind::none);
     EXPECT_TRUE(file_exists(world.host + "INFO.1"));

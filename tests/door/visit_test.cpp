@@ -254,9 +254,11 @@ TEST_F(Visit, MessagesOfTheFailuresAreShownOnTheConsole)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(start("1", world.host));
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(said.find("Async Structure was NOT initialized properly!") != std::string::npos ||
-                access("/dev/ttyS2", R_OK | W_OK) == 0);
-    EXPECT_NE(said.find("De-initializing Async Handler!"), std::string::npos);
+    EXPECT_TRUE(said.find("oqua node 1: Async Structure was NOT initialized properly! COM3's serial device /dev/ttyS2"
+                          " (set OQUA_COM3 to name another) cannot be used: ") != std::string::npos ||
+                access("/dev/ttyS2", R_OK | W_OK) == 0)
+        << said;
+    EXPECT_EQ(said.find("De-initializing Async Handler!"), std::string::npos) << "a routine line, for the console only";
 }
 
 TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
@@ -265,7 +267,7 @@ TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(start("1", world.host));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "oqua: the console /nonexistent/console cannot be used (No such file or directory); "
+                  "oqua node 1: The console /nonexistent/console cannot be used (No such file or directory); "
                   "running without a console\n"),
               std::string::npos);
     EXPECT_TRUE(console_headless());
@@ -304,24 +306,23 @@ TEST(StartBanner, ABoxAtColumn22BlackOnRedThenWhiteOnBlackAndHalfASecond)
     EXPECT_NEAR(waited, 9, 1);   // 500 ms of a clock of 18.2 ticks a second
 }
 
-TEST(VisitCommandLine, TooFewParametersShowTheUsage)
+TEST(VisitCommandLine, TooFewParametersShowTheUsageWithTheEntryOf3rdpartyDat)
 {
     harness_reset();
     door_state = DoorState{};
     door_state.program_title = "Oquarine";
-    std::string program = "oqua";
+    std::string program = "/home/bbs/lord/oqua/oqua";
     char* argv[] = {program.data(), nullptr};
     testing::internal::CaptureStderr();
     EXPECT_THROW(door_start(1, argv), ProgramEnded);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "**** One or more of the required param strings are missing!!!! ****\n"
-              "Make sure the following lines are in your 3RDPARTY.DAT file.\n"
-              "Proper usage for this file is :\n"
-              "Oquarine * C:\\LORDs\\Directory\n");
+              "oqua: **** One or more of the required param strings are missing!!!! ****\n"
+              "oqua: Make sure the following lines are in your 3RDPARTY.DAT file.\n"
+              "oqua: Proper usage for this file is :\n"
+              "oqua: /home/bbs/lord/oqua/oqua * /home/bbs/lord/\n");
     EXPECT_TRUE(console_shows("**** One or more of the required param strings are missing!!!! ****"));
-    EXPECT_TRUE(console_shows("Oquarine * C:\\LORDs\\Directory"));
-    EXPECT_FALSE(door_state.module_dir.empty());
-    EXPECT_EQ(door_state.module_dir.back(), '/');
+    EXPECT_TRUE(console_shows("/home/bbs/lord/oqua/oqua * /home/bbs/lord/"));
+    EXPECT_EQ(door_state.module_dir, "/home/bbs/lord/oqua/");
 }
 
 TEST(VisitCommandLine, AProgramStartedByARelativePathNamesItsDirectoryInFull)

@@ -189,8 +189,8 @@ def test_missing_parameters_show_the_usage_to_the_sysop(world, door_run):
     door = door_run(world, args=["1"])
     assert door.wait_exit(10) == 0
     errors = door.stderr()
-    assert "**** One or more of the required param strings are missing!!!! ****" in errors
-    assert "Oquarine * C:\\LORDs\\Directory" in errors
+    assert "oqua node 1: **** One or more of the required param strings are missing!!!! ****" in errors
+    assert f"oqua node 1: {world.module}/oqua * /home/bbs/lord/" in errors
     assert door.output() == b""
 
 

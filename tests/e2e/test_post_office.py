@@ -31,16 +31,21 @@ def visit_as(world, door_run, number, handle):
     return door_run(world)
 
 
-def test_a_letter_is_announced_read_in_a_later_visit_and_then_gone(world, door_run):
+def letter_to_barnacle_bill(world, door_run, keys):
+    """Coral Blue's visit that writes Barnacle Bill a letter of these keys, and back to the host game."""
     door = visit_as(world, door_run, 0, "Coral Blue")
     enter_game(door, post_office_first=True)
     step(door, "OQUA Post Office", "W")
     step(door, "1 Merman  Barnacle Bill", " ")
     step(door, "of person to whom you wish to send :", "1\r")
-    step(door, "Writing Mail to Barnacle Bill", "Meet me at the reef\x1b")
+    step(door, "Writing Mail to Barnacle Bill", keys)
     step(door, "Message Sent", " ")
     step(door, "OQUA Post Office", "Q")
     leave_game(door)
+
+
+def test_a_letter_is_announced_read_in_a_later_visit_and_then_gone(world, door_run):
+    letter_to_barnacle_bill(world, door_run, "Meet me at the reef\x1b")
     assert (world.module / "1.1").read_bytes() == b"0\r\nCoral Blue\r\nMeet me at the reef\r\n"
 
     door = visit_as(world, door_run, 1, "Barnacle Bill")
@@ -58,6 +63,11 @@ def test_a_letter_is_announced_read_in_a_later_visit_and_then_gone(world, door_r
     door.wait_for("OQUA Main Menu")
     assert "You have new Mail." not in door.text()
     leave_game(door)
+
+
+def test_a_backspace_sent_as_del_takes_back_a_letter_of_the_text(world, door_run):
+    letter_to_barnacle_bill(world, door_run, "Reeff\x7f\rok\x7f\x7f\x7f~\x1b")
+    assert (world.module / "1.1").read_bytes() == b"0\r\nCoral Blue\r\nReef \r\n~\r\n"
 
 
 def test_letters_one_and_two_are_read_in_order(world, door_run):

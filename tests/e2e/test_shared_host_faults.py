@@ -161,7 +161,7 @@ def test_a_drop_file_that_is_no_regular_file_or_too_big_counts_as_missing(door_r
     errors = door.stderr()
     assert NOT_FOUND in errors, errors
     if kind:
-        assert any(str(path) in line and kind in line for line in errors.splitlines()), errors
+        assert errors == f"oqua node 1: {NOT_FOUND} {path} is a {kind}, not a regular file.\n", errors
     after = os.lstat(path)
     assert (after.st_mode, after.st_size, after.st_ino) == (before.st_mode, before.st_size, before.st_ino)
     assert world.players() == players
@@ -242,6 +242,7 @@ def test_a_lock_held_by_a_stopped_node_is_given_up_with_the_error_report(door_ru
     assert 0.5 <= waited <= 8, f"gave up after {waited:.1f} s"
     errors = door.stderr()
     assert "Runtime error" in errors and str(lock) in errors, errors
+    assert f"oqua node 1: Another node held {lock} for a second: this visit ends." in errors.splitlines(), errors
     assert world.players() == before, decode_record(world.players()[0])
     assert len(world.drop_file()) == 14
     assert b"OQUA Main Menu" not in door.output()

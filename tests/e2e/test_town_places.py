@@ -21,6 +21,22 @@ def enter_main_menu(door):
     door.wait_for("OQUA Main Menu")
 
 
+def into_the_bank(door):
+    """From the main menu past the teller's greeting to the bank's menu."""
+    door.send("Y")
+    door.wait_for("You swim to the surface and find a bank teller")
+    door.send(" ")
+    door.wait_for("You have 1,000 Gold in the bank.")
+
+
+def deposit(door, keys, amount):
+    """D at the bank, the amount typed as these keys, and the teller's thanks for what was read."""
+    door.send("D")
+    door.wait_for("How much would you like to deposit? (1 for All)")
+    door.send(keys)
+    door.wait_for(f"Thanks for depositing {amount} gold!")
+
+
 def leave_from_main_menu(door):
     """Quit, wake up on the beach, and the program's normal end."""
     door.send("Q")
@@ -57,14 +73,8 @@ def test_a_water_pixie_bought_goes_back_to_the_host_as_a_fairy(world, door_run):
 def test_the_bank_keeps_a_deposit_and_the_rowboats_tip(world, door_run):
     door = door_run(world)
     enter_main_menu(door)
-    door.send("Y")
-    door.wait_for("You swim to the surface and find a bank teller")
-    door.send(" ")
-    door.wait_for("You have 1,000 Gold in the bank.")
-    door.send("D")
-    door.wait_for("How much would you like to deposit? (1 for All)")
-    door.send("1\r")
-    door.wait_for("Thanks for depositing 500 gold!")
+    into_the_bank(door)
+    deposit(door, "1\r", 500)
     door.send(" ")
     door.wait_for("You have 1,500 Gold in the bank.")
     door.send("T")
@@ -78,6 +88,23 @@ def test_the_bank_keeps_a_deposit_and_the_rowboats_tip(world, door_run):
     record = decode_record(world.players()[0])
     assert record["gold"] == 30
     assert record["bank_gold"] == 1500
+
+
+def test_a_backspace_sent_as_del_takes_back_the_last_digit_of_a_deposit(world, door_run):
+    door = door_run(world)
+    enter_main_menu(door)
+    into_the_bank(door)
+    deposit(door, "55\x7f\r", 5)
+    assert b"55\b \b\r\n" in door.output()
+    door.send(" ")
+    door.wait_for("You have 1,005 Gold in the bank.")
+    door.send("Q")
+    door.wait_for("You dive back down to the deep waters")
+    door.send(" ")
+    door.wait_for("OQUA Main Menu")
+    leave_from_main_menu(door)
+    record = decode_record(world.players()[0])
+    assert (record["gold"], record["bank_gold"]) == (495, 1005)
 
 
 def test_a_rented_shell_ends_the_visit_and_leaves_the_marker(world, door_run):

@@ -219,7 +219,7 @@ TEST(PlayerCopy, AMissingPlayerFileEndsTheVisitAfterItsRetries)
     std::string console;
     for (int row = 1; row <= 24; row++)
         console += screen_row_text(row);
-    EXPECT_NE(console.find("Player.dat"), std::string::npos) << console;
+    EXPECT_NE(console.find("copy " + world.host + "PLAYER.DAT"), std::string::npos) << console;
     EXPECT_TRUE(leftovers(world.module).empty());
 }
 

@@ -78,10 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"a space as the 71st character", c70 + " z\x1b", {c70, "z"}, 3},
         EditorCase{"the last space is the one cut at", "ab cd " + std::string(65, 'e') + "\x1b",
                    {"ab cd", std::string(65, 'e')}, 3},
-        EditorCase{"127 is printable, Tab and other control keys are not", "a\x7f\tb\x01\x03\x1b", {"a\x7f" "b"}, 2},
+        EditorCase{"32 to 126 are printable, Tab and other control keys are not", " a~\tb\x01\x03\x1b", {" a~b"}, 2},
+        EditorCase{"the caller's DEL is Backspace", "ab\x7f\x7f" "c\x7f" "d\x1b", {"d"}, 2},
         EditorCase{"Backspace on an empty line does nothing", "\b\bab\bc\x1b", {"ac"}, 2},
         EditorCase{"Backspace never reaches into a stored line", "ab\r\b\bc\x1b", {"ab ", "c"}, 3}),
     case_name);
+
+TEST_F(PostWorld, ADeleteFromTheConsoleIsNoCharacterOfTheLetter)
+{
+    start_letter();
+    uint16_t n = 2;
+    harness_local_keys("a\x7f" "b");   // a console whose erase key is not DEL passes DEL on as it is
+    play("\x1b", [&] { edit_message(n); });
+    EXPECT_EQ(mail_buffer.lines[2], "ab");
+    EXPECT_EQ(screen_row_text(1).substr(0, 3), "ab ");
+}
 
 TEST_F(PostWorld, WrapWipesTheCarriedWordAndGoesOnBelow)
 {
