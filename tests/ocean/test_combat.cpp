@@ -1,6 +1,6 @@
 // Battles: the instinct, blows both ways, the Water Pixie, swimming away and death.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 TEST(Instinct, ComparesAttackPowerWithTheMonstersFullStrength)
 {

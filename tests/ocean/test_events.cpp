@@ -1,6 +1,6 @@
 // Underwater events and the main menu's encounters.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class Events : public ::testing::Test {
 protected:

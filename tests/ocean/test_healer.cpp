@@ -1,6 +1,6 @@
 // The healers: their menu, full and partial healing, and the Wild Time.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class Healer : public ::testing::Test {
 protected:

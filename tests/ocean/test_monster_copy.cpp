@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 TEST(MonsterRecordFormat, EditorRecordOfStrengthSevenHasItsBytesAtFixedOffsets)
 {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class OceanMenu : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 #include "tests/support/nodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /* oquaedit from the sysop's keys to the bytes of Monster.dat. */
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 #include "editor/editor.h"
 #include "platform/bytes.h"

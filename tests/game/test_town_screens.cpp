@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 
 struct ColourCase {

@@ -10,7 +10,7 @@
 
 #include "game/game.h"
 #include "platform/bytes.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/nodes.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "game/game.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/nodes.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ocean/ocean.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 
