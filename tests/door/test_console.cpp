@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "door/door.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(Console, ACellIsDrawnInItsColourAndCodePage437AsUnicode)
     screen_write_at(1, 1, "Hi\xc9\x10", 0x1E);
     console_draw();
     std::string out = drawn();
-    EXPECT_NE(out.find("\x1b[1;1H\x1b[0;93;44mHi\xe2\x95\x94\xe2\x96\xba"), std::string::npos) << out;
+    EXPECT_TRUE(contains(out, "\x1b[1;1H\x1b[0;93;44mHi\xe2\x95\x94\xe2\x96\xba"));
 }
 
 TEST_F(Console, OnlyChangedCellsAreDrawnAgain)
@@ -227,7 +228,7 @@ TEST_F(Console, OnlyChangedCellsAreDrawnAgain)
     screen_write_at(70, 25, "  1:30", 0x5E);
     console_draw();
     std::string second = drawn();
-    EXPECT_NE(second.find("\x1b[25;70H\x1b[0;93;45m  1:30"), std::string::npos) << second;
+    EXPECT_TRUE(contains(second, "\x1b[25;70H\x1b[0;93;45m  1:30"));
     EXPECT_LT(second.size(), 40u) << second;
 }
 
@@ -241,11 +242,11 @@ TEST_F(Console, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)
     screen_write_at(41, 1, "right half", 7);
     console_draw();
     std::string out = drawn();
-    EXPECT_NE(out.find("\x1b[10;1H\x1b[0;96;45mstatus line"), std::string::npos);
-    EXPECT_NE(out.find("row nine"), std::string::npos);
-    EXPECT_EQ(out.find("row twelve"), std::string::npos);
-    EXPECT_EQ(out.find("right half"), std::string::npos);
-    EXPECT_EQ(out.find("\x1b[11;"), std::string::npos) << "nothing below the terminal's last row";
+    EXPECT_TRUE(contains(out, "\x1b[10;1H\x1b[0;96;45mstatus line"));
+    EXPECT_TRUE(contains(out, "row nine"));
+    EXPECT_FALSE(contains(out, "row twelve"));
+    EXPECT_FALSE(contains(out, "right half"));
+    EXPECT_FALSE(contains(out, "\x1b[11;")) << "nothing below the terminal's last row";
 }
 
 TEST_F(Console, TheCursorIsLeftWhereTheScreensCursorIs)

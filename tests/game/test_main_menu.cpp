@@ -14,18 +14,17 @@ TEST(MainMenu, ShowsItsChoicesAndLeavesOnQuit)
     harness_keys("q");
     main_menu();
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find(std::string(32, ' ') + "OQUA Main Menu\r\n"), std::string::npos);
-    EXPECT_NE(shown.find("<I> Information and Credits\r\n"
-                         "<V> View Character\r\n"
-                         "<Y> Ye Old LORD Bank\r\n"
-                         "<H> Healer\r\n"
-                         "<G> Go to Dolphin's Rest\r\n"
-                         "<S> Search the Ocean for Monsters\r\n"
-                         "<P> Post Office\r\n"
-                         "<Q> Quit\r\n"
-                         " \r\n"
-                         "State your wish Marina : "),
-              std::string::npos);
+    EXPECT_TRUE(contains(shown, std::string(32, ' ') + "OQUA Main Menu\r\n"));
+    EXPECT_TRUE(contains(shown, "<I> Information and Credits\r\n"
+                                "<V> View Character\r\n"
+                                "<Y> Ye Old LORD Bank\r\n"
+                                "<H> Healer\r\n"
+                                "<G> Go to Dolphin's Rest\r\n"
+                                "<S> Search the Ocean for Monsters\r\n"
+                                "<P> Post Office\r\n"
+                                "<Q> Quit\r\n"
+                                " \r\n"
+                                "State your wish Marina : "));
     EXPECT_EQ(count_of(shown, "OQUA Main Menu"), 1);
 }
 
@@ -56,13 +55,12 @@ TEST(InformationScreen, GivesTheFourHintsAndPauses)
     harness_keys(" ");
     information_screen();
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find(std::string(25 + 12, ' ') + "OQUA Oquarine\r\n"), std::string::npos);
-    EXPECT_NE(shown.find("In this game you must Trust your Instincts!\r\n"
-                         "Talk to the bartender.  He likes Tips!\r\n"
-                         "Go and Visit The Great Dolphin daily.\r\n"
-                         "Good Luck!  Remember you can DIE!\r\n"
-                         " \r\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(shown, std::string(25 + 12, ' ') + "OQUA Oquarine\r\n"));
+    EXPECT_TRUE(contains(shown, "In this game you must Trust your Instincts!\r\n"
+                                "Talk to the bartender.  He likes Tips!\r\n"
+                                "Go and Visit The Great Dolphin daily.\r\n"
+                                "Good Luck!  Remember you can DIE!\r\n"
+                                " \r\n"));
     EXPECT_EQ(count_of(shown, "Press any key to continue."), 1);
 }
 
@@ -84,7 +82,7 @@ TEST(CharacterView, ShowsTheRecordWithThousandsAndTheWaterPixie)
         harness_keys(" ");
         character_view();
         std::string shown = harness_plain(harness_output());
-        EXPECT_NE(shown.find("Marina Deep's Stats...\r\n"), std::string::npos);
+        EXPECT_TRUE(contains(shown, "Marina Deep's Stats...\r\n"));
         std::string values = "Experience          : 1,234,567\r\n"
                              "Level               : 7\r\n"
                              "Hitpoints           : -3 of 230\r\n"
@@ -97,6 +95,6 @@ TEST(CharacterView, ShowsTheRecordWithThousandsAndTheWaterPixie)
                              " \r\n";
         values += fairy ? "You have a Water Pixie!\r\n \r\n" : " \r\n";
         values += "Press any key to continue.";
-        EXPECT_NE(shown.find(values), std::string::npos) << shown;
+        EXPECT_TRUE(contains(shown, values));
     }
 }

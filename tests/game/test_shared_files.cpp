@@ -166,8 +166,7 @@ TEST(AppendNews, TwoNodesAddingAtOnceLoseNothing)
     std::string news = read_file(world.host + "LogNow.txt");
     for (int n = 0; n < nodes; n++)
         for (int e = 0; e < entries; e++)
-            EXPECT_NE(news.find("\r\nnode " + std::to_string(n) + " entry " + std::to_string(e) + "\r\n"),
-                      std::string::npos);
+            EXPECT_TRUE(contains(news, "\r\nnode " + std::to_string(n) + " entry " + std::to_string(e) + "\r\n"));
     EXPECT_EQ(news.size(), static_cast<size_t>(nodes * entries) * entry("node 0 entry 0").size());
     EXPECT_TRUE(leftovers(world.host).empty());
 }
@@ -216,10 +215,7 @@ TEST(PlayerCopy, AMissingPlayerFileEndsTheVisitAfterItsRetries)
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exit_code, 1);
     }
-    std::string console;
-    for (int row = 1; row <= 24; row++)
-        console += screen_row_text(row);
-    EXPECT_NE(console.find("Player.dat"), std::string::npos) << console;
+    EXPECT_TRUE(contains(harness_console(), "Player.dat"));
     EXPECT_TRUE(leftovers(world.module).empty());
 }
 

@@ -16,11 +16,11 @@ TEST(IntroStory, TellsThreeScreensEachEndedByAPause)
     intro_story();
     std::string shown = harness_plain(harness_output());
     EXPECT_EQ(count_of(shown, "Press any key to continue."), 3);
-    EXPECT_NE(shown.find("You take a leisurely walk along the beach after a long day\r\n"), std::string::npos);
-    EXPECT_NE(shown.find("adventures to go on and places to see.  \"WOW\" you think as your\r\n"), std::string::npos);
-    EXPECT_NE(shown.find("you can breath underwater!\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "You take a leisurely walk along the beach after a long day\r\n"));
+    EXPECT_TRUE(contains(shown, "adventures to go on and places to see.  \"WOW\" you think as your\r\n"));
+    EXPECT_TRUE(contains(shown, "you can breath underwater!\r\n"));
     EXPECT_EQ(count_of(shown, "WARNING : YOU CAN DIE IN HERE!\r\n"), 10);
-    EXPECT_NE(shown.find(" \r\nYou have been warned!\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(shown, " \r\nYou have been warned!\r\n"));
 }
 
 TEST(PostOfficeQuestion, TakesOneKey)
@@ -28,8 +28,7 @@ TEST(PostOfficeQuestion, TakesOneKey)
     tiny_world();
     harness_keys("nX");
     post_office_question();
-    EXPECT_NE(harness_plain(harness_output()).find("Would you like to stop at the Post Office first? Y/n\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(harness_plain(harness_output()), "Would you like to stop at the Post Office first? Y/n\r\n"));
     EXPECT_EQ(get_key(), 'X');
 }
 
@@ -44,8 +43,7 @@ TEST(PostOfficeQuestion, EnterOrYVisitsThePostOfficeAndOtherKeysGoOn)
         tiny_world();
         harness_keys(c.keys);
         post_office_question();
-        EXPECT_EQ(harness_plain(harness_output()).find("OQUA Post Office") != std::string::npos, c.visits)
-            << c.keys;
+        EXPECT_TRUE(contains_when(harness_plain(harness_output()), "OQUA Post Office", c.visits)) << c.keys;
     }
 }
 
@@ -75,7 +73,7 @@ TEST(WakeUp, TheFairySavesTheDeadAndTheBeachFindsTheRest)
         wake_up();
         std::string shown = harness_plain(harness_output());
         SCOPED_TRACE(std::to_string(c.fairy) + " " + std::to_string(c.dead));
-        EXPECT_NE(shown.find("You awaken on the beach.\r\nWas it real or just a dream!\r\n"), std::string::npos);
+        EXPECT_TRUE(contains(shown, "You awaken on the beach.\r\nWas it real or just a dream!\r\n"));
         EXPECT_EQ(count_of(shown, "You have a fairy!\r\n"), c.fairy ? 1 : 0);
         EXPECT_EQ(count_of(shown, "The fairy drags you up onto the beach!\r\n"
                                      "The fairy breaths new life into you!\r\n"
@@ -87,8 +85,7 @@ TEST(WakeUp, TheFairySavesTheDeadAndTheBeachFindsTheRest)
         EXPECT_EQ(read_file(world.module + "OQUA.log"), "12\r\n");
         EXPECT_EQ(file_exists(world.host + "LogNow.txt"), c.dead_after);
         if (c.dead_after) {
-            EXPECT_NE(read_file(world.host + "LogNow.txt").find(std::string("\r\n") + dead_news + "\r\n"),
-                      std::string::npos);
+            EXPECT_TRUE(contains(read_file(world.host + "LogNow.txt"), std::string("\r\n") + dead_news + "\r\n"));
         }
         if (c.rescued) {
             EXPECT_EQ(player.dead, 0);

@@ -194,8 +194,7 @@ TEST(OpenDosFile, OpensRegularFilesAndLinksToThemOnly)
         }
         EXPECT_EQ(file_kind_text(dir + c.name), c.kind) << c.name;
     }
-    EXPECT_NE(runtime_error_text(EINVAL, "open", dir + "fifo").find("(a FIFO, not a regular file) open"),
-              std::string::npos);
+    EXPECT_TRUE(contains(runtime_error_text(EINVAL, "open", dir + "fifo"), "(a FIFO, not a regular file) open"));
 }
 
 /* A child that takes dir's lock and says so through the pipe. Then it holds it until it is killed, or, in

@@ -91,7 +91,7 @@ TEST_F(PostWorld, WrapWipesTheCarriedWordAndGoesOnBelow)
     EXPECT_EQ(screen_row_text(1), a29 + std::string(51, ' '));
     EXPECT_EQ(screen_row_text(2), b41 + "x" + std::string(38, ' '));
     std::string sent = harness_output();
-    EXPECT_NE(sent.find("\x1b[1;30f" + std::string(50, ' ') + "\r\n" + b41 + "x"), std::string::npos);
+    EXPECT_TRUE(contains(sent, "\x1b[1;30f" + std::string(50, ' ') + "\r\n" + b41 + "x"));
     EXPECT_EQ(mail_buffer.lines[3], b41 + "x");
 }
 

@@ -139,6 +139,15 @@ std::string harness_coded(const std::string& bytes)
     return coded;
 }
 
+/* The console as the sysop sees it, read as one text: a message that wrapped at column 80 is still found whole. */
+std::string harness_console()
+{
+    std::string screen;
+    for (int row = 1; row <= 25; row++)
+        screen += screen_row_text(row);
+    return screen;
+}
+
 /* Screens are checked by how often a title or a prompt came round, so a menu drawn once too often shows. */
 int count_of(const std::string& text, const std::string& piece)
 {
