@@ -74,7 +74,8 @@ TEST(Timers, TicksAndSecondsConvertInWholeNumbers)
     EXPECT_EQ(seconds_to_ticks(0), 0);
     EXPECT_EQ(seconds_to_ticks(180), 3277);
     EXPECT_EQ(seconds_to_ticks(3600), 65543);
-    EXPECT_EQ(seconds_to_ticks(86400), 1573043 > ticks_per_day ? ticks_per_day : 1573043);
+    EXPECT_EQ(seconds_to_ticks(86399), 1573025);
+    EXPECT_EQ(seconds_to_ticks(86400), ticks_per_day) << "a whole day is never more ticks than the day clock counts";
     EXPECT_EQ(seconds_to_ticks(200000), ticks_per_day);
     EXPECT_EQ(ticks_to_seconds(0), 0);
     EXPECT_EQ(ticks_to_seconds(3277), 180);
