@@ -26,6 +26,7 @@
 #include "platform/bytes.h"
 #include "platform/platform.h"
 #include "tests/support/scratch_dirs.h"
+#include "tools/world.h"
 
 /* A benchmark that cannot go on says why and stops the whole run. */
 [[noreturn]] static void give_up(const std::string& why)

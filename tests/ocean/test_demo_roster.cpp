@@ -3,6 +3,7 @@
 // seed a day, so the figures hold for the demo as it is played.
 
 #include "tests/ocean/ocean_fixture.h"
+#include "tools/world.h"
 
 struct SeaDay {
     int wins = 0;              // monsters bested
