@@ -25,6 +25,7 @@
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"
+#include "tests/support/entry_points.h"
 #include "tests/support/scratch_dirs.h"
 #include "tools/world.h"
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "door/door.h"
 
@@ -29,10 +28,10 @@ int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limi
 
 // random.cpp
 //
-// Every draw of the game comes from here. Tests script the values drawn.
+// Every draw of the game comes from here. Tests script the values drawn
+// (script_random, in tests/support/entry_points.h).
 void seed_random(uint32_t seed);
 int32_t random_range(int32_t low, int32_t high);      // uniform, both ends included
-void script_random(const std::vector<int32_t>& values);  // tests: the next draws, in order
 
 // shared_files.cpp
 std::string player_number_text();                     // names per-player files: decimal, no leading zeros

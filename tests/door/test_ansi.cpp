@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "tests/support/entry_points.h"
 
 namespace {
 

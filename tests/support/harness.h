@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "game/game.h"
+#include "tests/support/entry_points.h"
 
 namespace testing {
 class AssertionResult;   // GoogleTest's; the fuzz targets include this header without it
