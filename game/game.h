@@ -22,9 +22,10 @@ struct GameState {
 // state.cpp
 extern GameState game_state;                          // the one visit's values; never stored
 void update_speed();                                  // speed from defense and strength, each halved on its own
-int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
-int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping
-int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
+int16_t saturate_int16(int32_t value);                // past the 16-bit range: its nearer limit instead of wrapping
+int32_t saturate_int32(int64_t value);                // past the 32-bit range: its nearer limit instead of wrapping
+int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as saturate_int32 does
+int32_t hold_int32(int64_t value);                    // saturate_int32 under its old name, for the post office's price
 
 // random.cpp
 //

@@ -32,11 +32,11 @@ TEST(OceanArithmetic, TenthRoundsHalfUp)
         EXPECT_EQ(tenth_rounded(c.value), c.tenth) << c.value;
 }
 
-TEST(OceanArithmetic, SixteenBitFieldsHoldAtTheirLimits)
+TEST(OceanArithmetic, SixteenBitFieldsSaturateAtTheirLimits)
 {
-    EXPECT_EQ(hold_int16(32768), 32767);
-    EXPECT_EQ(hold_int16(-40000), -32768);
-    EXPECT_EQ(hold_int16(-5), -5);
+    EXPECT_EQ(saturate_int16(32768), 32767);
+    EXPECT_EQ(saturate_int16(-40000), -32768);
+    EXPECT_EQ(saturate_int16(-5), -5);
 }
 
 // The player starts each battle at 20 of 20 with strength 10 and defense 4:

@@ -106,7 +106,7 @@ TEST_F(Events, RefusingTheKingLeavesOneHitPointWhateverTheyWere)
     }
 }
 
-TEST_F(Events, SixteenBitFieldsHoldAtTheirLimit)
+TEST_F(Events, SixteenBitFieldsSaturateAtTheirLimit)
 {
     player.strength = 32765;
     script_random({4, 10});

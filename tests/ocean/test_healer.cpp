@@ -117,7 +117,7 @@ TEST_F(Healer, SomeHealingRefusedWithoutMoreThanThePrice)
     EXPECT_EQ(player.hit_points, 10);
 }
 
-TEST_F(Healer, HitPointsHoldAtTheSixteenBitLimit)
+TEST_F(Healer, HitPointsSaturateAtTheSixteenBitLimit)
 {
     player.hit_points = 32000;
     player.max_hit_points = 32000;
