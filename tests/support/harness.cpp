@@ -6,14 +6,10 @@
 #include "tests/support/harness.h"
 #include "tests/support/scratch_dirs.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 constexpr int32_t noon_ticks = ticks_per_day / 2;
 
