@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "ocean/ocean.h"
 #include "post/post.h"
+#include "tests/support/entry_points.h"
 
 static void player_copy(benchmark::State& state)
 {

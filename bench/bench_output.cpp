@@ -17,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "door/door.h"
+#include "tests/support/entry_points.h"
 
 // A game line: 79 characters on screen, five colour changes.
 static const std::string game_line =

@@ -25,7 +25,9 @@
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"
+#include "tests/support/entry_points.h"
 #include "tests/support/scratch_dirs.h"
+#include "tools/world.h"
 
 /* A benchmark that cannot go on says why and stops the whole run. */
 [[noreturn]] static void give_up(const std::string& why)

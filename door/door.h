@@ -107,8 +107,6 @@ void door_shutdown();                                  // the normal end of the 
 void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
 void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
 void show_start_banner();
-void clear_exit_hooks();                               // tests: forget every hook and the mode's choice
-extern void (*program_end_handler)(int exit_code);     // = exit; tests replace it
 
 // output.cpp
 void send_char(uint8_t c);                             // the single path of every character
@@ -197,7 +195,6 @@ void screen_set_window(int left, int top, int right, int bottom);
 void screen_set_foreground(int colour);
 void screen_set_background(int colour);
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);  // direct, no cursor
-std::string screen_row_text(int row);                  // the 80 characters of a row; for tests
 
 // ansi.cpp
 void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
@@ -218,7 +215,6 @@ bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
 uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
 bool console_take_extended_key(uint8_t scan_code);     // that key from among the waiting ones, out of turn; false if none
-void console_push_key(uint8_t key);                    // for tests: a key as if typed (0 + scan code for F-keys)
 void console_beep();                                   // BEL: the terminal's bell
 void console_close();                                  // clear, restore the terminal
 
@@ -237,7 +233,6 @@ struct LineSettings {
 
 bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
 bool line_open_device(const std::string& path);        // INTERNAL: a serial device
-void line_open_memory();                               // tests: bytes in and out of memory
 bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken (yet)
 size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
@@ -254,10 +249,6 @@ bool line_farewell_begun();                            // true once an end has b
 void line_close();                                     // send what is buffered, restore, close
 LineKind line_kind();
 LineSettings line_settings();
-void line_memory_input(const std::string& bytes);      // tests: bytes the caller types
-std::string line_memory_take_output();                 // tests: bytes sent so far, then forgotten
-void line_memory_take_only(size_t bytes);              // tests: the caller takes so many more bytes, then stays full
-void line_memory_hang_up();                            // tests: the caller drops carrier
 
 // serial.cpp
 bool serial_take_over(int fd, LineSettings& settings); // save settings, clear HUPCL, raw mode
@@ -268,7 +259,6 @@ bool serial_carrier(int fd);                           // DCD, unless CLOCAL or 
 int32_t day_ticks();                                   // 0 at local midnight, 18.2 a second
 void sleep_ms(int milliseconds);
 void local_date(int& year, int& month, int& day);
-void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
 void clock_advance_ms(int milliseconds);
 int64_t clock_fake_ms();                               // tests: the fake clock's milliseconds since midnight
 bool clock_is_fake();

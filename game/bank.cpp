@@ -95,10 +95,10 @@ static void withdraw()
     press_any_key();
 }
 
-/* Level times 3 times strength, held inside 32 bits whatever the record holds. */
+/* Level times 3 times strength, saturated at 32 bits whatever the record holds. */
 static int32_t rowboat_tip()
 {
-    return hold_int32(static_cast<int64_t>(player.level) * 3 * player.strength);
+    return saturate_int32(static_cast<int64_t>(player.level) * 3 * player.strength);
 }
 
 /* Once a visit; true when the boat was shaken, which sends the player back down. */

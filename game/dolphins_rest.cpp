@@ -68,10 +68,10 @@ static void great_dolphin_help()
     int32_t pick = random_range(0, 1);
     int32_t gain = random_range(1, player.level);
     if (pick == 1) {
-        player.strength = hold_int16(player.strength + gain);
+        player.strength = saturate_int16(player.strength + gain);
         write_line("`3I shall improve your strength by `!" + std::to_string(gain));
     } else {
-        player.defense = hold_int16(player.defense + gain);
+        player.defense = saturate_int16(player.defense + gain);
         write_line("`3I shall improve your defense by `!" + std::to_string(gain));
     }
     update_speed();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "door/door.h"
 
@@ -23,16 +22,17 @@ struct GameState {
 // state.cpp
 extern GameState game_state;                          // the one visit's values; never stored
 void update_speed();                                  // speed from defense and strength, each halved on its own
-int16_t hold_int16(int32_t value);                    // held at the 16-bit limits instead of wrapping
-int32_t hold_int32(int64_t value);                    // held at the 32-bit limits instead of wrapping
-int32_t saturating_add(int32_t a, int32_t b);         // held at the 32-bit limits instead of wrapping
+int16_t saturate_int16(int32_t value);                // past the 16-bit range: its nearer limit instead of wrapping
+int32_t saturate_int32(int64_t value);                // past the 32-bit range: its nearer limit instead of wrapping
+int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as saturate_int32 does
+int32_t hold_int32(int64_t value);                    // saturate_int32 under its old name, for the post office's price
 
 // random.cpp
 //
-// Every draw of the game comes from here. Tests script the values drawn.
+// Every draw of the game comes from here. Tests script the values drawn
+// (script_random, in tests/support/entry_points.h).
 void seed_random(uint32_t seed);
 int32_t random_range(int32_t low, int32_t high);      // uniform, both ends included
-void script_random(const std::vector<int32_t>& values);  // tests: the next draws, in order
 
 // shared_files.cpp
 std::string player_number_text();                     // names per-player files: decimal, no leading zeros
@@ -93,18 +93,3 @@ void visit_great_dolphin();                           // once a visit; may add s
 void water_pixie_stand();                             // until Q
 void buy_water_pixie();                               // 100 pearls per level
 void shell_renter();                                  // a paid shell ends the visit
-
-// world.cpp
-//
-// A small host game and module directory for the demo and for tests.
-struct WorldOptions {
-    int players = 6;              // records in PLAYER.DAT, at most the demo cast
-    uint16_t player = 0;          // the record the drop file's visit is for
-    int node = 1;                 // names the drop file INFO.<node>
-    bool local = true;            // com_port 0; otherwise COM1 handed over as FOSSIL
-    int minutes = 60;             // minutes left in the drop file
-    bool demo_roster = false;     // the demo's gentle monsters instead of the tests' roster
-    std::string program_path;     // the built oqua the module directory's "oqua" links to; none when empty
-};
-
-bool make_world(const std::string& host_dir, const std::string& module_dir, const WorldOptions& options);  // false + errno

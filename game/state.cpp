@@ -15,7 +15,7 @@ void update_speed()
 }
 
 /* A 16-bit field that would leave its range stays at the limit instead of wrapping. */
-int16_t hold_int16(int32_t value)
+int16_t saturate_int16(int32_t value)
 {
     if (value > INT16_MAX)
         return INT16_MAX;
@@ -25,7 +25,7 @@ int16_t hold_int16(int32_t value)
 }
 
 /* A sum or price beyond the 32-bit range stays at the limit instead of wrapping. */
-int32_t hold_int32(int64_t value)
+int32_t saturate_int32(int64_t value)
 {
     if (value > INT32_MAX)
         return INT32_MAX;
@@ -34,8 +34,14 @@ int32_t hold_int32(int64_t value)
     return static_cast<int32_t>(value);
 }
 
+/* The post office's price of the Mystic Dolphin still calls saturate_int32 by its old name. */
+int32_t hold_int32(int64_t value)
+{
+    return saturate_int32(value);
+}
+
 /* Money that would leave the 32-bit range stays at the limit instead of wrapping. */
 int32_t saturating_add(int32_t a, int32_t b)
 {
-    return hold_int32(static_cast<int64_t>(a) + b);
+    return saturate_int32(static_cast<int64_t>(a) + b);
 }

@@ -85,7 +85,7 @@ static void monster_strikes_back(const Battle& b)
         }
         blow = player.max_hit_points > 0 ? random_range(0, player.max_hit_points - 1) : 0;
     }
-    player.hit_points = hold_int16(player.hit_points - blow);
+    player.hit_points = saturate_int16(player.hit_points - blow);
     write_line("`!" + b.monster.name + " `3hit you for `!" + std::to_string(blow) + " `3with it's `!" +
                b.monster.weapon);
 }

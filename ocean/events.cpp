@@ -24,7 +24,7 @@ static void sunken_ship()
     write_line("`3You find a sunken ship after searching it you find something");
     write_line("that you remember from the land above.");
     write_line("You found `!" + std::to_string(gems) + " `3gems!");
-    player.gems = hold_int16(player.gems + gems);
+    player.gems = saturate_int16(player.gems + gems);
 }
 
 /* A higher level finds more: 1 to 100 pearls for each level. */
@@ -48,7 +48,7 @@ static void water_pixie_king()
         write_line("You give away 10 % of your pearls in tribute!");
         player.gold = static_cast<int32_t>(tenth_rounded(9 * static_cast<int64_t>(player.gold)));
         write_line("The `!King `3of `!Water Pixies `3gives you `!" + std::to_string(gift) + " `3strength");
-        player.strength = hold_int16(player.strength + gift);
+        player.strength = saturate_int16(player.strength + gift);
         update_speed();
         return;
     }
@@ -67,7 +67,7 @@ static void young_dolphins()
     write_line("They attack you and butt you gently with their noses.");
     write_line("You try to dodge as much as possible.");
     write_line("You improve your defense by `!" + std::to_string(gain));
-    player.defense = hold_int16(player.defense + gain);
+    player.defense = saturate_int16(player.defense + gain);
     update_speed();
 }
 
@@ -77,7 +77,7 @@ static void snail_of_beauty()
     write_line("You find the rare Snail of Beauty.");
     write_line("You carefully break open the Snail's shell.");
     write_line("You rub it's gooie lubricant on you and your charm increases by 1");
-    player.charm = hold_int16(player.charm + 1);
+    player.charm = saturate_int16(player.charm + 1);
 }
 
 /* One of six, each as likely; none of them uses a fight. */
@@ -162,7 +162,7 @@ void great_dolphin_visit()
     write_line("`3The Great Dolphin himself swims past.  He glances at you and");
     write_line("smiles then he hits you once with his tail.");
     write_line("You gain 1 permanent Hitpoint!");
-    player.max_hit_points = hold_int16(player.max_hit_points + 1);
+    player.max_hit_points = saturate_int16(player.max_hit_points + 1);
     write_line(" ");
     press_any_key();
 }

@@ -24,10 +24,10 @@ static void sell_healing(int32_t amount)
 {
     if (amount < 0)
         amount = 0;
-    int32_t price = hold_int32(static_cast<int64_t>(amount) * player.level * 5);
+    int32_t price = saturate_int32(static_cast<int64_t>(amount) * player.level * 5);
     if (player.gold > price) {
-        player.gold = hold_int32(static_cast<int64_t>(player.gold) - price);
-        player.hit_points = hold_int16(player.hit_points + amount);
+        player.gold = saturate_int32(static_cast<int64_t>(player.gold) - price);
+        player.hit_points = saturate_int16(player.hit_points + amount);
         write_line("`3We have healed `!" + std::to_string(amount) + " `3hitpoints.");
     } else {
         write_line("`!You don't have the money!");
@@ -115,9 +115,9 @@ void wild_time()
         spawn_as_male(hatched);
     else
         spawn_as_female(hatched);
-    player.times_spawned = hold_int16(player.times_spawned + 1);
+    player.times_spawned = saturate_int16(player.times_spawned + 1);
     if (hatched) {
-        player.kids = hold_int16(player.kids + 1);
+        player.kids = saturate_int16(player.kids + 1);
         append_news("`!" + drop_info.handle + " has spawned a child!");
     }
     press_any_key();

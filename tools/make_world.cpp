@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "tools/world.h"
 
 static const char usage_line[] =
     "usage: oquaworld [--players N] [--player K] [--node N] [--local|--fossil] [--minutes M] [--demo] "

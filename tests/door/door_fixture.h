@@ -49,16 +49,6 @@ inline PlayerRecord stored_record(const DoorWorld& world, int number)
     return record;
 }
 
-/* True when the console shows the text. */
-inline bool console_shows(const std::string& text)
-{
-    // The rows are read as one text, so a message that wrapped at column 80 is still found whole.
-    std::string screen;
-    for (int row = 1; row <= 25; row++)
-        screen += screen_row_text(row);
-    return screen.find(text) != std::string::npos;
-}
-
 /* The master side of a pseudo-terminal whose slave the door opens. */
 struct Pty {
     int master = -1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "tests/support/entry_points.h"
 
 namespace {
 
@@ -14,12 +15,12 @@ void ansi_text(const std::string& bytes)
         ansi_put(static_cast<uint8_t>(c));
 }
 
-class AnsiTest : public ::testing::Test {
+class Ansi : public ::testing::Test {
 protected:
     void SetUp() override { screen_reset(); }
 };
 
-TEST_F(AnsiTest, CursorSequencesMoveInsideTheWindow)
+TEST_F(Ansi, CursorSequencesMoveInsideTheWindow)
 {
     struct Case {
         const char* input;
@@ -55,7 +56,7 @@ TEST_F(AnsiTest, CursorSequencesMoveInsideTheWindow)
     }
 }
 
-TEST_F(AnsiTest, PositionsCountFromTheWindowsCorner)
+TEST_F(Ansi, PositionsCountFromTheWindowsCorner)
 {
     screen_set_window(11, 3, 30, 10);
     ansi_text("\x1b[2;5HX");
@@ -64,7 +65,7 @@ TEST_F(AnsiTest, PositionsCountFromTheWindowsCorner)
     EXPECT_EQ(console_screen.cursor_y, 10);
 }
 
-TEST_F(AnsiTest, GraphicRenditionComposesTheAttribute)
+TEST_F(Ansi, GraphicRenditionComposesTheAttribute)
 {
     struct Case {
         const char* input;
@@ -100,7 +101,7 @@ TEST_F(AnsiTest, GraphicRenditionComposesTheAttribute)
     }
 }
 
-TEST_F(AnsiTest, AColourSetOnTheScreenDirectlyIsTheStartingPoint)
+TEST_F(Ansi, AColourSetOnTheScreenDirectlyIsTheStartingPoint)
 {
     ansi_text("\x1b[7m");
     screen_set_foreground(14);
@@ -111,7 +112,7 @@ TEST_F(AnsiTest, AColourSetOnTheScreenDirectlyIsTheStartingPoint)
     EXPECT_EQ(console_screen.attrs[0][0], 0x1E);
 }
 
-TEST_F(AnsiTest, UnrecognisedSequencesAreWrittenOutAsCharacters)
+TEST_F(Ansi, UnrecognisedSequencesAreWrittenOutAsCharacters)
 {
     struct Case {
         const char* input;
@@ -134,7 +135,7 @@ TEST_F(AnsiTest, UnrecognisedSequencesAreWrittenOutAsCharacters)
     }
 }
 
-TEST_F(AnsiTest, EraseSequencesBlankPartsOfLineAndScreen)
+TEST_F(Ansi, EraseSequencesBlankPartsOfLineAndScreen)
 {
     struct Case {
         const char* input;
@@ -162,7 +163,7 @@ TEST_F(AnsiTest, EraseSequencesBlankPartsOfLineAndScreen)
     }
 }
 
-TEST_F(AnsiTest, ClearingPaintsTheCurrentBackgroundOnlyInsideTheWindow)
+TEST_F(Ansi, ClearingPaintsTheCurrentBackgroundOnlyInsideTheWindow)
 {
     screen_write_at(1, 25, "status", 0x5B);
     screen_set_window(1, 1, 80, 24);
@@ -172,7 +173,7 @@ TEST_F(AnsiTest, ClearingPaintsTheCurrentBackgroundOnlyInsideTheWindow)
     EXPECT_EQ(console_screen.attrs[24][0], 0x5B);
 }
 
-TEST_F(AnsiTest, LineFeedScrollsWithoutPaintingTheNewLine)
+TEST_F(Ansi, LineFeedScrollsWithoutPaintingTheNewLine)
 {
     screen_set_window(1, 1, 80, 3);
     ansi_text("\x1b[1;33;41m\x1b[3;1Hbottom\r\n");
@@ -184,7 +185,7 @@ TEST_F(AnsiTest, LineFeedScrollsWithoutPaintingTheNewLine)
     EXPECT_EQ(console_screen.attrs[2][0], 0x4E);
 }
 
-TEST_F(AnsiTest, TextAfterASequenceIsWrittenInItsColour)
+TEST_F(Ansi, TextAfterASequenceIsWrittenInItsColour)
 {
     ansi_text("\x1b[0;36mYou awaken on the beach.");
     EXPECT_EQ(screen_row_text(1).substr(0, 25), "You awaken on the beach. ");
@@ -192,7 +193,7 @@ TEST_F(AnsiTest, TextAfterASequenceIsWrittenInItsColour)
     EXPECT_EQ(screen_column(), 25);
 }
 
-TEST_F(AnsiTest, ResetForgetsAHalfReadSequence)
+TEST_F(Ansi, ResetForgetsAHalfReadSequence)
 {
     ansi_text("\x1b[12");
     screen_reset();

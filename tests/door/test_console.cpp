@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "door/door.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void sleep_real_ms(int ms)
     usleep(static_cast<useconds_t>(ms) * 1000);
 }
 
-class ConsoleTest : public ::testing::Test {
+class Console : public ::testing::Test {
 protected:
     int master = -1;
     int slave = -1;   // kept open by the test to look at the terminal's settings
@@ -88,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(ConsoleTest, KeysComeOutAsTheDosKeyboardGaveThem)
+TEST_F(Console, KeysComeOutAsTheDosKeyboardGaveThem)
 {
     struct Case {
         std::string typed;
@@ -131,7 +132,7 @@ TEST_F(ConsoleTest, KeysComeOutAsTheDosKeyboardGaveThem)
     }
 }
 
-TEST_F(ConsoleTest, ALoneEscapeIsTheEscapeKeyAfterFiftyMilliseconds)
+TEST_F(Console, ALoneEscapeIsTheEscapeKeyAfterFiftyMilliseconds)
 {
     console_open(true);
     type("\x1b");
@@ -141,7 +142,7 @@ TEST_F(ConsoleTest, ALoneEscapeIsTheEscapeKeyAfterFiftyMilliseconds)
     EXPECT_EQ(keys(), "\x1b");
 }
 
-TEST_F(ConsoleTest, ASequenceSplitAcrossReadsIsNeverTypedAsLetters)
+TEST_F(Console, ASequenceSplitAcrossReadsIsNeverTypedAsLetters)
 {
     console_open(true);
     type("\x1b[");
@@ -154,7 +155,7 @@ TEST_F(ConsoleTest, ASequenceSplitAcrossReadsIsNeverTypedAsLetters)
     EXPECT_EQ(keys(), std::string("\0\x44q", 3));
 }
 
-TEST_F(ConsoleTest, AnUnfinishedSequenceIsDroppedAfterASecond)
+TEST_F(Console, AnUnfinishedSequenceIsDroppedAfterASecond)
 {
     console_open(true);
     type("\x1b[2");
@@ -164,7 +165,7 @@ TEST_F(ConsoleTest, AnUnfinishedSequenceIsDroppedAfterASecond)
     EXPECT_EQ(keys(), "z");
 }
 
-TEST_F(ConsoleTest, PushedKeysComeFirstAndCloseForgetsThem)
+TEST_F(Console, PushedKeysComeFirstAndCloseForgetsThem)
 {
     console_push_key(0);
     console_push_key(0x44);
@@ -176,7 +177,7 @@ TEST_F(ConsoleTest, PushedKeysComeFirstAndCloseForgetsThem)
     EXPECT_FALSE(console_key_waiting());
 }
 
-TEST_F(ConsoleTest, F10IsTakenOutOfTurnAndTheOtherKeysKeepTheirOrder)
+TEST_F(Console, F10IsTakenOutOfTurnAndTheOtherKeysKeepTheirOrder)
 {
     console_open(true);
     type("a\x1bOPD\x1b[21~b");   // a letter, F1, a D (the scan code of F10 as a letter), F10, a letter
@@ -186,7 +187,7 @@ TEST_F(ConsoleTest, F10IsTakenOutOfTurnAndTheOtherKeysKeepTheirOrder)
     EXPECT_EQ(keys(), std::string("a\0\x3b" "Db", 5));
 }
 
-TEST_F(ConsoleTest, TheTerminalIsRawWhileOpenAndRestoredAfter)
+TEST_F(Console, TheTerminalIsRawWhileOpenAndRestoredAfter)
 {
     struct termios before;
     tcgetattr(slave, &before);
@@ -206,17 +207,17 @@ TEST_F(ConsoleTest, TheTerminalIsRawWhileOpenAndRestoredAfter)
     EXPECT_EQ(console_fd(), -1);
 }
 
-TEST_F(ConsoleTest, ACellIsDrawnInItsColourAndCodePage437AsUnicode)
+TEST_F(Console, ACellIsDrawnInItsColourAndCodePage437AsUnicode)
 {
     console_open(true);
     drawn();
     screen_write_at(1, 1, "Hi\xc9\x10", 0x1E);
     console_draw();
     std::string out = drawn();
-    EXPECT_NE(out.find("\x1b[1;1H\x1b[0;93;44mHi\xe2\x95\x94\xe2\x96\xba"), std::string::npos) << out;
+    EXPECT_TRUE(contains(out, "\x1b[1;1H\x1b[0;93;44mHi\xe2\x95\x94\xe2\x96\xba"));
 }
 
-TEST_F(ConsoleTest, OnlyChangedCellsAreDrawnAgain)
+TEST_F(Console, OnlyChangedCellsAreDrawnAgain)
 {
     console_open(true);
     console_draw();
@@ -227,11 +228,11 @@ TEST_F(ConsoleTest, OnlyChangedCellsAreDrawnAgain)
     screen_write_at(70, 25, "  1:30", 0x5E);
     console_draw();
     std::string second = drawn();
-    EXPECT_NE(second.find("\x1b[25;70H\x1b[0;93;45m  1:30"), std::string::npos) << second;
+    EXPECT_TRUE(contains(second, "\x1b[25;70H\x1b[0;93;45m  1:30"));
     EXPECT_LT(second.size(), 40u) << second;
 }
 
-TEST_F(ConsoleTest, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)
+TEST_F(Console, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)
 {
     set_size(10, 40);
     console_open(true);
@@ -241,14 +242,14 @@ TEST_F(ConsoleTest, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)
     screen_write_at(41, 1, "right half", 7);
     console_draw();
     std::string out = drawn();
-    EXPECT_NE(out.find("\x1b[10;1H\x1b[0;96;45mstatus line"), std::string::npos);
-    EXPECT_NE(out.find("row nine"), std::string::npos);
-    EXPECT_EQ(out.find("row twelve"), std::string::npos);
-    EXPECT_EQ(out.find("right half"), std::string::npos);
-    EXPECT_EQ(out.find("\x1b[11;"), std::string::npos) << "nothing below the terminal's last row";
+    EXPECT_TRUE(contains(out, "\x1b[10;1H\x1b[0;96;45mstatus line"));
+    EXPECT_TRUE(contains(out, "row nine"));
+    EXPECT_FALSE(contains(out, "row twelve"));
+    EXPECT_FALSE(contains(out, "right half"));
+    EXPECT_FALSE(contains(out, "\x1b[11;")) << "nothing below the terminal's last row";
 }
 
-TEST_F(ConsoleTest, TheCursorIsLeftWhereTheScreensCursorIs)
+TEST_F(Console, TheCursorIsLeftWhereTheScreensCursorIs)
 {
     console_open(true);
     screen_goto(12, 7);
@@ -257,7 +258,7 @@ TEST_F(ConsoleTest, TheCursorIsLeftWhereTheScreensCursorIs)
     EXPECT_EQ(out.substr(out.size() - 7), "\x1b[7;12H");
 }
 
-TEST_F(ConsoleTest, AHungUpTerminalLeavesTheConsoleHeadless)
+TEST_F(Console, AHungUpTerminalLeavesTheConsoleHeadless)
 {
     console_open(true);
     close(slave);
@@ -290,99 +291,6 @@ TEST(ConsoleHeadless, AConsoleThatCannotBeOpenedIsHeadless)
     EXPECT_TRUE(console_headless());
     unsetenv("OQUA_CONSOLE");
     console_close();
-}
-
-}  // namespace
-
-namespace {
-
-// The caller's line taken over and given back: a pseudo-terminal set up as a
-// BBS might leave a serial line.
-class LineTakeOverTest : public ::testing::Test {
-protected:
-    int master = -1;
-    int slave = -1;
-    struct termios bbs;
-
-    void SetUp() override
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        tcgetattr(slave, &bbs);
-        bbs.c_cflag = (bbs.c_cflag & ~(CSIZE | PARODD)) | CS7 | PARENB | HUPCL;
-        cfsetispeed(&bbs, B19200);
-        cfsetospeed(&bbs, B19200);
-        tcsetattr(slave, TCSANOW, &bbs);
-        tcgetattr(slave, &bbs);
-    }
-
-    void TearDown() override
-    {
-        close(slave);
-        close(master);
-    }
-
-    struct termios now()
-    {
-        struct termios t;
-        tcgetattr(slave, &t);
-        return t;
-    }
-};
-
-TEST_F(LineTakeOverTest, TheLineGoesRawKeepingItsFormatAndNeverHangsUp)
-{
-    LineSettings settings;
-    ASSERT_TRUE(serial_take_over(slave, settings));
-    // A pseudo-terminal keeps the speed but not every format bit; the settings read are what it kept.
-    EXPECT_EQ(settings.speed, 19200);
-    EXPECT_EQ(settings.parity, (bbs.c_cflag & PARENB) ? 'E' : 'N');
-    EXPECT_EQ(settings.data_bits, (bbs.c_cflag & CSIZE) == CS7 ? 7 : 8);
-    EXPECT_EQ(settings.stop_bits, 1);
-    struct termios raw = now();
-    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
-    EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
-    EXPECT_FALSE(raw.c_oflag & OPOST);
-    EXPECT_FALSE(raw.c_cflag & HUPCL);
-    EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), bbs.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB));
-    EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B19200));
-}
-
-TEST_F(LineTakeOverTest, RestoringGivesBackSettingsAndFlagsWithHupclStillClear)
-{
-    int flags = fcntl(slave, F_GETFL);
-    LineSettings settings;
-    ASSERT_TRUE(serial_take_over(slave, settings));
-    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
-    serial_restore(slave);
-    struct termios back = now();
-    EXPECT_EQ(back.c_lflag, bbs.c_lflag);
-    EXPECT_EQ(back.c_iflag, bbs.c_iflag);
-    EXPECT_EQ(back.c_oflag, bbs.c_oflag);
-    EXPECT_EQ(back.c_cflag, bbs.c_cflag & ~static_cast<tcflag_t>(HUPCL));
-    EXPECT_EQ(fcntl(slave, F_GETFL), flags);
-}
-
-TEST_F(LineTakeOverTest, APseudoTerminalAlwaysHasCarrier)
-{
-    EXPECT_TRUE(serial_carrier(slave));
-}
-
-TEST(LineTakeOver, ALineThatIsNoTerminalIsUsedAsItIs)
-{
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    int flags = fcntl(pipe_ends[0], F_GETFL);
-    LineSettings settings;
-    EXPECT_TRUE(serial_take_over(pipe_ends[0], settings));
-    EXPECT_EQ(settings.speed, 0);
-    EXPECT_TRUE(serial_carrier(pipe_ends[0]));
-    serial_restore(pipe_ends[0]);
-    EXPECT_EQ(fcntl(pipe_ends[0], F_GETFL), flags);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "tests/support/entry_points.h"
 
 namespace {
 
@@ -25,12 +26,12 @@ std::string blanks(size_t n)
     return std::string(n, ' ');
 }
 
-class ScreenTest : public ::testing::Test {
+class Screen : public ::testing::Test {
 protected:
     void SetUp() override { screen_reset(); }
 };
 
-TEST_F(ScreenTest, ResetLeavesABlankGreyScreenWithTheWholeWindow)
+TEST_F(Screen, ResetLeavesABlankGreyScreenWithTheWholeWindow)
 {
     put_text("junk");
     screen_set_window(5, 5, 10, 10);
@@ -44,7 +45,7 @@ TEST_F(ScreenTest, ResetLeavesABlankGreyScreenWithTheWholeWindow)
     EXPECT_EQ(console_screen.window_bottom, 25);
 }
 
-TEST_F(ScreenTest, TeletypeControlsMoveTheCursorAndShowNothing)
+TEST_F(Screen, TeletypeControlsMoveTheCursorAndShowNothing)
 {
     struct Case {
         const char* input;
@@ -70,7 +71,7 @@ TEST_F(ScreenTest, TeletypeControlsMoveTheCursorAndShowNothing)
     }
 }
 
-TEST_F(ScreenTest, TextWrapsAtTheWindowsRightEdge)
+TEST_F(Screen, TextWrapsAtTheWindowsRightEdge)
 {
     screen_set_window(11, 3, 20, 6);
     put_text("0123456789AB");
@@ -80,7 +81,7 @@ TEST_F(ScreenTest, TextWrapsAtTheWindowsRightEdge)
     EXPECT_EQ(screen_row(), 2);
 }
 
-TEST_F(ScreenTest, WritingTheLastCellOfTheWindowScrollsIt)
+TEST_F(Screen, WritingTheLastCellOfTheWindowScrollsIt)
 {
     screen_set_window(1, 1, 80, 2);
     put_text("top\r\n");
@@ -91,7 +92,7 @@ TEST_F(ScreenTest, WritingTheLastCellOfTheWindowScrollsIt)
     EXPECT_EQ(screen_column(), 1);
 }
 
-TEST_F(ScreenTest, LineFeedOnTheBottomRowScrollsOnlyTheWindow)
+TEST_F(Screen, LineFeedOnTheBottomRowScrollsOnlyTheWindow)
 {
     screen_write_at(1, 1, "outside above", 7);
     screen_write_at(1, 25, "status line", 0x5B);
@@ -107,7 +108,7 @@ TEST_F(ScreenTest, LineFeedOnTheBottomRowScrollsOnlyTheWindow)
     EXPECT_EQ(console_screen.attrs[24][0], 0x5B);
 }
 
-TEST_F(ScreenTest, GotoIsRelativeToTheWindowAndHeldInsideIt)
+TEST_F(Screen, GotoIsRelativeToTheWindowAndHeldInsideIt)
 {
     struct Case {
         int column, row;
@@ -132,7 +133,7 @@ TEST_F(ScreenTest, GotoIsRelativeToTheWindowAndHeldInsideIt)
     }
 }
 
-TEST_F(ScreenTest, AnImpossibleWindowIsIgnoredAndANewOneHomesTheCursor)
+TEST_F(Screen, AnImpossibleWindowIsIgnoredAndANewOneHomesTheCursor)
 {
     screen_set_window(1, 1, 80, 24);
     screen_goto(7, 7);
@@ -147,7 +148,7 @@ TEST_F(ScreenTest, AnImpossibleWindowIsIgnoredAndANewOneHomesTheCursor)
     EXPECT_EQ(console_screen.cursor_y, 1);
 }
 
-TEST_F(ScreenTest, ClearingStaysInsideTheWindowInTheCurrentAttribute)
+TEST_F(Screen, ClearingStaysInsideTheWindowInTheCurrentAttribute)
 {
     for (int row = 1; row <= 25; row++)
         screen_write_at(1, row, std::string(80, '#'), 7);
@@ -167,7 +168,7 @@ TEST_F(ScreenTest, ClearingStaysInsideTheWindowInTheCurrentAttribute)
     EXPECT_EQ(screen_column(), 5);
 }
 
-TEST_F(ScreenTest, DirectWritesIgnoreCursorAndWindowAndStopAtTheEdge)
+TEST_F(Screen, DirectWritesIgnoreCursorAndWindowAndStopAtTheEdge)
 {
     screen_set_window(1, 1, 80, 24);
     screen_goto(3, 3);
@@ -182,7 +183,7 @@ TEST_F(ScreenTest, DirectWritesIgnoreCursorAndWindowAndStopAtTheEdge)
     EXPECT_EQ(screen_row_text(26), "");
 }
 
-TEST_F(ScreenTest, ColoursAreTheAttributesNibbles)
+TEST_F(Screen, ColoursAreTheAttributesNibbles)
 {
     screen_set_foreground(14);
     EXPECT_EQ(console_screen.attribute, 0x0E);

@@ -36,7 +36,7 @@ DoorWorld visit_with_its_end(const std::string& console_line)
     DoorWorld world = door_world();
     door_state.drop_file_read = true;
     add_exit_hook(door_shutdown);
-    add_exit_hook([] { sysop_saw_line = console_shows(line); });
+    add_exit_hook([] { sysop_saw_line = harness_console().find(line) != std::string::npos; });
     load_player_record();
     return world;
 }

@@ -79,18 +79,16 @@ TEST(BankAmounts, FollowTheRulesOfOneZeroAndTooMuch)
         std::string shown = run_bank(keys);
         EXPECT_EQ(player.gold, c.gold_after);
         EXPECT_EQ(player.bank_gold, c.bank_after);
-        size_t asked = shown.find(c.key == 'D' ? "How much would you like to deposit? (1 for All)\r\n"
-                                               : "How much would you like to withdraw? (1 for All)\r\n");
-        ASSERT_NE(asked, std::string::npos);
-        std::string after = shown.substr(asked);
+        std::string question = c.key == 'D' ? "How much would you like to deposit? (1 for All)\r\n"
+                                            : "How much would you like to withdraw? (1 for All)\r\n";
+        ASSERT_TRUE(contains(shown, question));
+        std::string after = shown.substr(shown.find(question));
         std::string reply = after.substr(0, after.find("Ye Old LORD Bank from a RowBoat Menu"));
         if (c.answer) {
-            EXPECT_NE(reply.find(c.typed + "\r\n" + c.answer + "\r\nPress any key to continue."),
-                      std::string::npos)
-                << reply;
+            EXPECT_TRUE(contains(reply, c.typed + "\r\n" + c.answer + "\r\nPress any key to continue."));
         } else {
-            EXPECT_EQ(reply.find("Press any key"), std::string::npos) << reply;
-            EXPECT_EQ(reply.find("Thanks"), std::string::npos) << reply;
+            EXPECT_FALSE(contains(reply, "Press any key"));
+            EXPECT_FALSE(contains(reply, "Thanks"));
         }
     }
 }
@@ -99,19 +97,15 @@ TEST(BankMenu, ArrivesShowsTheMoneyAndLeavesOnEnter)
 {
     bank_visit(1234567, 7654321);
     std::string shown = run_bank(" \r ");
-    EXPECT_NE(shown.find("You swim to the surface and find a bank teller sitting in a Row boat\r\n"
-                         "He says \"I will change pearls to gold and deposit it for you\"\r\n"
-                         " \r\nPress any key to continue."),
-              std::string::npos);
-    EXPECT_NE(shown.find("You have 7,654,321 Gold in the bank.\r\n"
-                         "You are carrying 1,234,567 Pearls on you.\r\n"
-                         "<D> Deposit\r\n<W> WithDraw\r\n<Q> Quit\r\n"
-                         " \r\nState your wish Marina : <Q> \r\n"),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("You dive back down to the deep waters\r\n"
-                         "with the knowledge that your money is safe!\r\nPress any key to continue."),
-              std::string::npos);
+    EXPECT_TRUE(contains(shown, "You swim to the surface and find a bank teller sitting in a Row boat\r\n"
+                                "He says \"I will change pearls to gold and deposit it for you\"\r\n"
+                                " \r\nPress any key to continue."));
+    EXPECT_TRUE(contains(shown, "You have 7,654,321 Gold in the bank.\r\n"
+                                "You are carrying 1,234,567 Pearls on you.\r\n"
+                                "<D> Deposit\r\n<W> WithDraw\r\n<Q> Quit\r\n"
+                                " \r\nState your wish Marina : <Q> \r\n"));
+    EXPECT_TRUE(contains(shown, "You dive back down to the deep waters\r\n"
+                                "with the knowledge that your money is safe!\r\nPress any key to continue."));
     EXPECT_EQ(count_of(shown, "You swim to the surface"), 1);
     EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
 }
@@ -124,7 +118,7 @@ TEST(BankMenu, MarksItsKeysInMagentaAndLightGreen)
     std::string sent = harness_output();
     const std::string magenta = "\x1b[0;35m", light_green = "\x1b[1;32m";
     for (char key : std::string("DWQ"))
-        EXPECT_NE(sent.find(magenta + "<" + light_green + key + magenta + ">"), std::string::npos) << key;
+        EXPECT_TRUE(contains(sent, magenta + "<" + light_green + key + magenta + ">")) << key;
 }
 
 TEST(BankMenu, OtherKeysRedrawTheMenuAndEveryPassLooksForMail)
@@ -146,17 +140,13 @@ TEST(BankTip, ShakesOutLevelTimesThreeTimesStrengthAndSendsThePlayerDown)
     std::string shown = run_bank(" T  ");
     EXPECT_EQ(player.gold, 350);
     EXPECT_TRUE(game_state.bank_tip_taken);
-    EXPECT_NE(shown.find("You have Pressed T for Tip\r\n"
-                         "You grab the bottom of the boat and shake it as hard\r\n"
-                         "as you can. Some pearls fall out.  You grab them and\r\n"
-                         "leave quickly. You count your ill gotten gain and find \r\n"
-                         "300 pearls.\r\nPress any key to continue."),
-              std::string::npos)
-        << shown;
-    size_t tip = shown.find("300 pearls.");
-    size_t departure = shown.find("You dive back down to the deep waters");
-    ASSERT_NE(departure, std::string::npos);
-    EXPECT_GT(departure, tip);
+    EXPECT_TRUE(contains(shown, "You have Pressed T for Tip\r\n"
+                                "You grab the bottom of the boat and shake it as hard\r\n"
+                                "as you can. Some pearls fall out.  You grab them and\r\n"
+                                "leave quickly. You count your ill gotten gain and find \r\n"
+                                "300 pearls.\r\nPress any key to continue."));
+    ASSERT_TRUE(contains(shown, "You dive back down to the deep waters"));
+    EXPECT_GT(shown.find("You dive back down to the deep waters"), shown.find("300 pearls."));
     EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 1);
 }
 
@@ -167,7 +157,7 @@ TEST(BankTip, IsHadOncePerVisit)
     EXPECT_EQ(player.gold, 350);
     std::string shown = run_bank(" TQ ");
     EXPECT_EQ(player.gold, 350);
-    EXPECT_EQ(shown.find("You have Pressed T for Tip"), std::string::npos);
+    EXPECT_FALSE(contains(shown, "You have Pressed T for Tip"));
     EXPECT_EQ(count_of(shown, "Ye Old LORD Bank from a RowBoat Menu"), 2);
 }
 
@@ -181,6 +171,6 @@ TEST(BankTip, StaysWithinThirtyTwoBits)
     player.level = 32767;
     player.strength = 32767;
     std::string shown = run_bank(" T  ");
-    EXPECT_NE(shown.find("2,147,483,647 pearls."), std::string::npos);
+    EXPECT_TRUE(contains(shown, "2,147,483,647 pearls."));
     EXPECT_EQ(player.gold, INT32_MAX);
 }

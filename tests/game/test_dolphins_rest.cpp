@@ -33,11 +33,6 @@ static std::string shown_text()
     return harness_plain(harness_output());
 }
 
-static bool contains(const std::string& shown, const std::string& text)
-{
-    return shown.find(text) != std::string::npos;
-}
-
 struct DolphinCase {
     int16_t level;
     std::vector<int32_t> draws;   // the chance, then which statistic, then the gain
@@ -70,7 +65,7 @@ TEST(GreatDolphin, HelpsOnAnEvenChanceWithOneToLevelPoints)
         EXPECT_EQ(game_state.speed, c.defense_after / 2 + c.strength_after / 2);
         EXPECT_TRUE(game_state.seen_great_dolphin);
         EXPECT_TRUE(contains(shown, "Visiting the Great Dolphin\r\n"));
-        EXPECT_TRUE(contains(shown, std::string(c.answer) + " \r\nPress any key to continue.")) << shown;
+        EXPECT_TRUE(contains(shown, std::string(c.answer) + " \r\nPress any key to continue."));
     }
 }
 
@@ -103,7 +98,7 @@ TEST(GreatDolphin, IsSeenOncePerVisit)
     visit_great_dolphin();
     std::string sent = harness_output();
     EXPECT_EQ(player.strength, 13);
-    EXPECT_EQ(sent.find('\x0c'), std::string::npos) << "the screen is not cleared";
+    EXPECT_FALSE(contains(sent, "\x0c")) << "the screen is not cleared";
     std::string shown = harness_plain(sent);
     EXPECT_EQ(shown.rfind("You have already seen the Great Dolphin today!\r\nPress any key to continue.", 0), 0u)
         << shown;
@@ -153,9 +148,8 @@ TEST(WaterPixie, CostsAHundredPearlsALevel)
                                     "For you one Water Pixie will only cost " +
                                         std::to_string(c.level * 100) +
                                         " Pearls.\r\n"
-                                        "Would you like to buy one?\r\nY/n\r\n" + c.answer +
-                                        "\r\nPress any key to continue."))
-            << shown;
+                                        "Would you like to buy one?\r\nY/n\r\n" +
+                                        c.answer + "\r\nPress any key to continue."));
     }
 }
 
@@ -188,11 +182,10 @@ TEST(WaterPixie, ClearsOnlyTheSysopsScreen)
     harness_keys("Y ");
     buy_water_pixie();
     std::string sent = harness_output();
-    EXPECT_EQ(sent.find('\x0c'), std::string::npos) << "the caller keeps the stand's menu";
+    EXPECT_FALSE(contains(sent, "\x0c")) << "the caller keeps the stand's menu";
     EXPECT_EQ(harness_plain(sent).rfind("I have Water Pixie's for sale here.\r\n", 0), 0u);
     // The console was cleared before the offer, so the offer is the first thing on it.
-    EXPECT_NE(screen_row_text(1).find("I have Water Pixie's for sale here."), std::string::npos)
-        << screen_row_text(1);
+    EXPECT_TRUE(contains(screen_row_text(1), "I have Water Pixie's for sale here."));
 }
 
 TEST(WaterPixieStand, LeavesOnEnterAndLooksForNoMail)
@@ -243,8 +236,7 @@ TEST(ShellRenter, APaidShellMarksThePlayerOutAndEndsTheVisit)
                                 "So you want one? Y/n\r\n"
                                 "You find a nice shell to sleep in!\r\n"
                                 "The knowledge that you are SAFE helps you rest!\r\n"
-                                "Press any key to continue."))
-        << shown;
+                                "Press any key to continue."));
 }
 
 struct ShellCase {
@@ -275,7 +267,7 @@ TEST(ShellRenter, CostsAThousandPearlsALevel)
         EXPECT_EQ(file_exists(door_state.host_dir + "Out.3"), c.rented);
         std::string shown = shown_text();
         EXPECT_TRUE(contains(shown, "For you it will only cost " + std::to_string(c.level * 1000) + " pearls!"));
-        EXPECT_TRUE(contains(shown, "So you want one? Y/n\r\n" + std::string(c.answer) + "\r\n")) << shown;
+        EXPECT_TRUE(contains(shown, "So you want one? Y/n\r\n" + std::string(c.answer) + "\r\n"));
     }
 }
 
@@ -288,8 +280,7 @@ TEST(DolphinsRest, WithoutLord35TheShellIsRefused)
     EXPECT_TRUE(contains(shown, "State your wish Marina : <Q> \r\n"
                                 "Your sysop says you are not using LORD 3.5.\r\n"
                                 "This option is only available in LORD 3.5 or later.\r\n"
-                                "Press any key to continue."))
-        << shown;
+                                "Press any key to continue."));
     EXPECT_FALSE(contains(shown, "Shell Renter's Menu"));
     EXPECT_FALSE(file_exists(door_state.host_dir + "Out.3"));
     EXPECT_EQ(player.gold, 9000);
@@ -311,9 +302,8 @@ TEST(DolphinsRest, ShowsItsChoicesAndLeavesOnEnter)
                              "<Q> Quit to Main Menu\r\n"
                              " \r\n"
                              "State your wish Marina : <Q> \r\n";
-    size_t first = shown.find(menu);
-    ASSERT_NE(first, std::string::npos) << shown;
-    EXPECT_NE(shown.find(menu, first + 1), std::string::npos) << "a key that is no choice redraws the menu";
+    ASSERT_TRUE(contains(shown, menu));
+    EXPECT_TRUE(contains(shown.substr(shown.find(menu) + 1), menu)) << "a key that is no choice redraws the menu";
 }
 
 TEST(DolphinsRest, EveryPassLooksForMail)
@@ -323,9 +313,9 @@ TEST(DolphinsRest, EveryPassLooksForMail)
     harness_keys(" x Q");
     dolphins_rest_menu();
     std::string shown = shown_text();
-    size_t first = shown.find("You have new Mail.  Check in at the post office.");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(shown.find("You have new Mail.  Check in at the post office.", first + 1), std::string::npos);
+    const std::string notice = "You have new Mail.  Check in at the post office.";
+    ASSERT_TRUE(contains(shown, notice));
+    EXPECT_TRUE(contains(shown.substr(shown.find(notice) + 1), notice));
 }
 
 TEST(DolphinsRest, LeadsToEveryPlace)

@@ -22,11 +22,6 @@ static std::string bar_visit(int32_t gold, bool clean_mode = false)
     return dir;
 }
 
-static bool contains(const std::string& shown, const std::string& text)
-{
-    return shown.find(text) != std::string::npos;
-}
-
 static const char* const one_drink = "Oh boy a whole ";
 static const char* const healer_hint = "The healers are rather promiscous but only with injured people!\r\n"
                                        "So next time you are hurt look for a Wild Time!\r\n";
@@ -67,9 +62,8 @@ TEST(TipBartender, TheBiggerTheTipTheBetterTheHint)
         std::string shown = harness_plain(harness_output());
         EXPECT_EQ(player.gold, c.gold_after);
         EXPECT_TRUE(contains(shown, "How much will you tip? " + c.typed + "\r\n" + c.answer +
-                                        " \r\nPress any key to continue."))
-            << shown;
-        EXPECT_EQ(contains(shown, "Wild Time"), c.answer == healer_hint);
+                                        " \r\nPress any key to continue."));
+        EXPECT_TRUE(contains_when(shown, "Wild Time", c.answer == healer_hint));
     }
 }
 
@@ -138,13 +132,11 @@ TEST(BartenderMenu, AnswersBelowTheMenu)
         bartender_menu();
         std::string sent = harness_output();
         std::string shown = harness_plain(sent);
-        EXPECT_TRUE(contains(shown, "State your wish Marina : <Q> \r\n" + c.lines + " \r\nPress any key to continue."))
-            << shown;
+        EXPECT_TRUE(contains(shown, "State your wish Marina : <Q> \r\n" + c.lines + " \r\nPress any key to continue."));
+        ASSERT_TRUE(contains(sent, "State your wish"));
+        ASSERT_TRUE(contains(sent, "continue."));
         size_t prompt = sent.find("State your wish");
-        size_t answer_end = sent.find("continue.");
-        ASSERT_NE(prompt, std::string::npos);
-        ASSERT_NE(answer_end, std::string::npos);
-        EXPECT_EQ(sent.substr(prompt, answer_end - prompt).find('\x0c'), std::string::npos);
+        EXPECT_FALSE(contains(sent.substr(prompt, sent.find("continue.") - prompt), "\x0c"));
         EXPECT_EQ(player.gold, 10);
     }
 }
@@ -166,9 +158,8 @@ TEST(BartenderMenu, ShowsItsChoicesRedrawsOnOtherKeysAndLeavesOnEnter)
                              "<Q> Quit\r\n"
                              " \r\n"
                              "State your wish Marina : <Q> \r\n";
-    size_t first = shown.find(menu);
-    ASSERT_NE(first, std::string::npos) << shown;
-    EXPECT_NE(shown.find(menu, first + 1), std::string::npos);
+    ASSERT_TRUE(contains(shown, menu));
+    EXPECT_TRUE(contains(shown.substr(shown.find(menu) + 1), menu));
     EXPECT_FALSE(contains(shown, "new Mail")) << "the bartender does not look for mail";
 }
 

@@ -1,6 +1,6 @@
 // Battles: the instinct, blows both ways, the Water Pixie, swimming away and death.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 TEST(Instinct, ComparesAttackPowerWithTheMonstersFullStrength)
 {
@@ -32,11 +32,11 @@ TEST(OceanArithmetic, TenthRoundsHalfUp)
         EXPECT_EQ(tenth_rounded(c.value), c.tenth) << c.value;
 }
 
-TEST(OceanArithmetic, SixteenBitFieldsHoldAtTheirLimits)
+TEST(OceanArithmetic, SixteenBitFieldsSaturateAtTheirLimits)
 {
-    EXPECT_EQ(hold_int16(32768), 32767);
-    EXPECT_EQ(hold_int16(-40000), -32768);
-    EXPECT_EQ(hold_int16(-5), -5);
+    EXPECT_EQ(saturate_int16(32768), 32767);
+    EXPECT_EQ(saturate_int16(-40000), -32768);
+    EXPECT_EQ(saturate_int16(-5), -5);
 }
 
 // The player starts each battle at 20 of 20 with strength 10 and defense 4:
@@ -79,20 +79,20 @@ TEST_F(Battles, KillingTheMonsterPaysItsPearlsAndExperienceAndCostsOneFight)
 {
     at_sea_with(sea_monster("Angry Crab", 10, 5));
     std::string screen = fight("A ", {5, 50});
-    EXPECT_NE(screen.find("Battle Menu"), std::string::npos);
-    EXPECT_NE(screen.find("You are face to face with Angry Crab"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Angry Crab  has 5 hitpoints"), std::string::npos);
-    EXPECT_NE(screen.find("You have 20 of 20 hitpoints"), std::string::npos);
-    EXPECT_NE(screen.find("Your instinct tells you You can do it!"), std::string::npos);
-    EXPECT_NE(screen.find("<A> Attack"), std::string::npos);
-    EXPECT_NE(screen.find("<U> Use Water Pixie"), std::string::npos);
-    EXPECT_NE(screen.find("<S> Swim quickly away and hide!"), std::string::npos);
-    EXPECT_NE(screen.find("State your wish Coral : <A>"), std::string::npos);
-    EXPECT_EQ(screen.find("You have a Water Pixie with you"), std::string::npos);
-    EXPECT_NE(screen.find("You hit Angry Crab for 5 hitpoints of damage!"), std::string::npos);
-    EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos);
-    EXPECT_EQ(screen.find("It sinks to the bottom."), std::string::npos);
-    EXPECT_NE(screen.find("You find 200 pearls and recieve 20 experience"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Battle Menu"));
+    EXPECT_TRUE(contains(screen, "You are face to face with Angry Crab"));
+    EXPECT_TRUE(contains(screen, "Angry Crab  has 5 hitpoints"));
+    EXPECT_TRUE(contains(screen, "You have 20 of 20 hitpoints"));
+    EXPECT_TRUE(contains(screen, "Your instinct tells you You can do it!"));
+    EXPECT_TRUE(contains(screen, "<A> Attack"));
+    EXPECT_TRUE(contains(screen, "<U> Use Water Pixie"));
+    EXPECT_TRUE(contains(screen, "<S> Swim quickly away and hide!"));
+    EXPECT_TRUE(contains(screen, "State your wish Coral : <A>"));
+    EXPECT_FALSE(contains(screen, "You have a Water Pixie with you"));
+    EXPECT_TRUE(contains(screen, "You hit Angry Crab for 5 hitpoints of damage!"));
+    EXPECT_TRUE(contains(screen, "You have bested the monster!"));
+    EXPECT_FALSE(contains(screen, "It sinks to the bottom."));
+    EXPECT_TRUE(contains(screen, "You find 200 pearls and recieve 20 experience"));
     EXPECT_EQ(player.gold, 700);
     EXPECT_EQ(player.experience, 120);
     EXPECT_EQ(player.hit_points, 20);
@@ -123,13 +123,12 @@ TEST_F(Battles, CriticalBlowComesOnARollOfTheLevelOrLess)
         at_sea_with(sea_monster("Moray Eel", 10, 20));
         std::string screen = fight("A S", {5, c.roll, 1, 0});
         if (c.critical) {
-            EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos) << c.level << "/" << c.roll;
-            EXPECT_NE(screen.find("You hit Moray Eel for 20 hitpoints of damage!"), std::string::npos);
-            EXPECT_NE(screen.find("***It sinks to the bottom.***"), std::string::npos);
+            EXPECT_TRUE(contains(screen, "You have bested the monster!")) << c.level << "/" << c.roll;
+            EXPECT_TRUE(contains(screen, "You hit Moray Eel for 20 hitpoints of damage!"));
+            EXPECT_TRUE(contains(screen, "***It sinks to the bottom.***"));
         } else {
-            EXPECT_NE(screen.find("You hit Moray Eel for 5 hitpoints of damage!"), std::string::npos)
-                << c.level << "/" << c.roll;
-            EXPECT_EQ(screen.find("bested"), std::string::npos);
+            EXPECT_TRUE(contains(screen, "You hit Moray Eel for 5 hitpoints of damage!")) << c.level << "/" << c.roll;
+            EXPECT_FALSE(contains(screen, "bested"));
         }
         close_monster_copy();
     }
@@ -141,10 +140,10 @@ TEST_F(Battles, CriticalBlowThatDoesNotKillShowsNoDeathStatement)
     at_sea_with(sea_monster("Moray Eel", 10, 100));
     // blow 5 quadrupled; the monster (H 5, guard 11) then draws 3 and misses.
     std::string screen = fight("A S", {5, 3, 3, 0});
-    EXPECT_NE(screen.find("You hit Moray Eel for 20 hitpoints of damage!"), std::string::npos);
-    EXPECT_NE(screen.find("Moray Eel  missed you completely!"), std::string::npos);
-    EXPECT_NE(screen.find("Moray Eel  has 80 hitpoints"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("It sinks"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "You hit Moray Eel for 20 hitpoints of damage!"));
+    EXPECT_TRUE(contains(screen, "Moray Eel  missed you completely!"));
+    EXPECT_TRUE(contains(screen, "Moray Eel  has 80 hitpoints"));
+    EXPECT_FALSE(contains(screen, "It sinks"));
 }
 
 TEST_F(Battles, MonsterStrikesBackAccordingToTheDefenceTest)
@@ -177,10 +176,10 @@ TEST_F(Battles, MonsterStrikesBackAccordingToTheDefenceTest)
         draws.insert(draws.end(), c.draws.begin(), c.draws.end());
         std::string screen = fight("A S", draws);
         EXPECT_EQ(player.hit_points, c.hit_points_after) << "strength " << c.monster_strength << "\n" << screen;
-        EXPECT_EQ(screen.find("Shark  missed you completely!") != std::string::npos, c.missed) << screen;
+        EXPECT_TRUE(contains_when(screen, "Shark  missed you completely!", c.missed));
         if (!c.missed) {
             std::string hit = "Shark hit you for " + std::to_string(20 - c.hit_points_after) + " with it's Claws";
-            EXPECT_NE(screen.find(hit), std::string::npos) << screen;
+            EXPECT_TRUE(contains(screen, hit));
         }
         EXPECT_EQ(player.dead, 0);
         close_monster_copy();
@@ -192,7 +191,7 @@ TEST_F(Battles, HalfStrengthKeepsSixteenBits)
     // 131072 / 2 is 65536, which is 0 in 16 bits: the defence test holds and the monster misses on c = 0.
     at_sea_with(sea_monster("Leviathan", 131072, 1000));
     std::string screen = fight("A S", {0, 50, 0});
-    EXPECT_NE(screen.find("Leviathan  missed you completely!"), std::string::npos) << screen;
+    EXPECT_TRUE(contains(screen, "Leviathan  missed you completely!"));
     EXPECT_EQ(player.hit_points, 20);
 }
 
@@ -204,9 +203,9 @@ TEST_F(Battles, OddStoredNumbersAreUsedAsTheyAre)
     player.gold = 100;
     at_sea_with(m);
     std::string screen = fight("A ", {0, 50});
-    EXPECT_NE(screen.find("Ghost  has -50 hitpoints"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("You have bested the monster!"), std::string::npos);
-    EXPECT_NE(screen.find("You find 2,147,483,647 pearls and recieve -30 experience"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Ghost  has -50 hitpoints"));
+    EXPECT_TRUE(contains(screen, "You have bested the monster!"));
+    EXPECT_TRUE(contains(screen, "You find 2,147,483,647 pearls and recieve -30 experience"));
     EXPECT_EQ(player.gold, INT32_MAX);
     EXPECT_EQ(player.experience, 70);
 }
@@ -231,9 +230,9 @@ TEST_F(Battles, DeathTakesATenthOfTheExperienceRoundedAndAllPearls)
         // H 30 against guard 11: hit for 25 from 20 hit points.
         std::string screen = fight("A  ", {0, 50, 25});
         EXPECT_EQ(player.experience, c.after) << c.experience;
-        EXPECT_NE(screen.find("Shark has killed you!"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("You lose 10% of your experience"), std::string::npos);
-        EXPECT_NE(screen.find("You lose all the pearls you were carrying"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "Shark has killed you!"));
+        EXPECT_TRUE(contains(screen, "You lose 10% of your experience"));
+        EXPECT_TRUE(contains(screen, "You lose all the pearls you were carrying"));
         EXPECT_EQ(player.dead, 5);
         EXPECT_EQ(player.gold, 0);
         EXPECT_EQ(player.bank_gold, 1000);
@@ -252,8 +251,8 @@ TEST_F(Battles, DeathTestRunsAfterEveryKey)
         at_sea_with(sea_monster("Shark", 60, 1000));
         std::string screen = fight(std::string(key) + " ", {});
         EXPECT_EQ(player.dead, 5) << key;
-        EXPECT_NE(screen.find("Shark has killed you!"), std::string::npos) << key;
-        EXPECT_NE(screen.find("You lose all the pearls you were carrying"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "Shark has killed you!")) << key;
+        EXPECT_TRUE(contains(screen, "You lose all the pearls you were carrying"));
         EXPECT_EQ(player.experience, 90);
         EXPECT_EQ(game_state.fights_left, 15) << key;
         close_monster_copy();
@@ -277,7 +276,7 @@ TEST_F(Battles, SwimmingAwayAtOnceCostsNoFightAndAfterAnAttackCostsOne)
     std::string screen = fight("S", {});
     EXPECT_EQ(game_state.fights_left, 15);
     EXPECT_EQ(count_of(screen, "Battle Menu"), 1);
-    EXPECT_EQ(screen.find("Press any key"), std::string::npos);
+    EXPECT_FALSE(contains(screen, "Press any key"));
 
     fight("A S", {0, 50, 1, 0});
     EXPECT_EQ(game_state.fights_left, 14);
@@ -297,8 +296,8 @@ TEST_F(Battles, WaterPixieIsRefusedWithoutOne)
 {
     at_sea_with(sea_monster("Crab", 10, 1000));
     std::string screen = fight("US", {});
-    EXPECT_NE(screen.find("You don't have a Water Pixie"), std::string::npos);
-    EXPECT_EQ(screen.find("Press any key"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "You don't have a Water Pixie"));
+    EXPECT_FALSE(contains(screen, "Press any key"));
     EXPECT_EQ(count_of(screen, "Battle Menu"), 2);
     EXPECT_EQ(game_state.fights_left, 15);
 }
@@ -316,9 +315,9 @@ TEST_F(Battles, WaterPixieEndsTheBattleFourWaysAndIsGone)
         drop_info.has_fairy = true;
         at_sea_with(sea_monster("Giant Squid", 10, 1000));
         std::string screen = fight("U ", {w});
-        EXPECT_NE(screen.find("You have a Water Pixie with you"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "You have a Water Pixie with you"));
         for (const std::string& line : lines[w - 1])
-            EXPECT_NE(screen.find(line), std::string::npos) << w << "\n" << screen;
+            EXPECT_TRUE(contains(screen, line)) << w;
         EXPECT_FALSE(drop_info.has_fairy);
         EXPECT_EQ(game_state.fights_left, 14);
         EXPECT_EQ(player.gold, 500);

@@ -2,7 +2,8 @@
 // at sea, fought by the real combat code with the real random source, one
 // seed a day, so the figures hold for the demo as it is played.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
+#include "tools/world.h"
 
 struct SeaDay {
     int wins = 0;              // monsters bested

@@ -1,6 +1,6 @@
 // Underwater events and the main menu's encounters.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class Events : public ::testing::Test {
 protected:
@@ -59,9 +59,9 @@ TEST_F(Events, EachOfTheSixChangesTheRecordAsItSays)
         harness_keys(c.keys);
         underwater_event();
         std::string screen = seen();
-        EXPECT_NE(screen.find("An UnderWater Event is Happening"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "An UnderWater Event is Happening"));
         for (const std::string& line : c.lines)
-            EXPECT_NE(screen.find(line), std::string::npos) << "event " << c.draws[0] << ": " << line << "\n" << screen;
+            EXPECT_TRUE(contains(screen, line)) << "event " << c.draws[0] << ": " << line;
         EXPECT_EQ(player.hit_points, c.hit_points) << "event " << c.draws[0];
         EXPECT_EQ(player.gems, c.gems) << "event " << c.draws[0];
         EXPECT_EQ(player.strength, c.strength) << "event " << c.draws[0];
@@ -106,7 +106,7 @@ TEST_F(Events, RefusingTheKingLeavesOneHitPointWhateverTheyWere)
     }
 }
 
-TEST_F(Events, SixteenBitFieldsHoldAtTheirLimit)
+TEST_F(Events, SixteenBitFieldsSaturateAtTheirLimit)
 {
     player.strength = 32765;
     script_random({4, 10});
@@ -138,18 +138,16 @@ TEST_F(Events, OnlyHidingSavesTheChild)
         for (const char* line : {"YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!",
                                  "<L> Look around and see what's bothering you.", "<D> Don't worry about it.",
                                  "<H> Hide!", "State your wish Coral : "})
-            EXPECT_NE(screen.find(line), std::string::npos) << line;
+            EXPECT_TRUE(contains(screen, line)) << line;
         EXPECT_EQ(player.kids, c.kids_after) << c.key;
         if (c.kids_after == 2) {
-            EXPECT_NE(screen.find("You grab your kids and dive into the nearest hiding place."), std::string::npos);
-            EXPECT_NE(screen.find("the safety of the hiding place"), std::string::npos);
+            EXPECT_TRUE(contains(screen, "You grab your kids and dive into the nearest hiding place."));
+            EXPECT_TRUE(contains(screen, "the safety of the hiding place"));
         } else {
-            EXPECT_NE(screen.find("a chance to do anything the shark has swallowed your child and is"),
-                      std::string::npos);
-            EXPECT_NE(screen.find("You now have 1 kids."), std::string::npos) << screen;
-            EXPECT_NE(screen.find("\"I will KILL every SHARK I encounter!\""), std::string::npos);
-            EXPECT_NE(screen.find("If only you had thought to put them in the nursery at the Holding House"),
-                      std::string::npos);
+            EXPECT_TRUE(contains(screen, "a chance to do anything the shark has swallowed your child and is"));
+            EXPECT_TRUE(contains(screen, "You now have 1 kids."));
+            EXPECT_TRUE(contains(screen, "\"I will KILL every SHARK I encounter!\""));
+            EXPECT_TRUE(contains(screen, "If only you had thought to put them in the nursery at the Holding House"));
         }
     }
 }
@@ -159,7 +157,7 @@ TEST_F(Events, LastChildTakenLeavesNone)
     player.kids = 1;
     harness_keys("L ");
     shark_attack();
-    EXPECT_NE(seen().find("You now have 0 kids."), std::string::npos);
+    EXPECT_TRUE(contains(seen(), "You now have 0 kids."));
     EXPECT_EQ(player.kids, 0);
 }
 
@@ -171,9 +169,8 @@ TEST_F(Events, SharkskinBagPaysFromOneToAHundredTimesTheLevel)
         harness_keys(" ");
         sharkskin_bag();
         std::string screen = seen();
-        EXPECT_NE(screen.find("a sharkskin bag lying on the ocean floor.  You pick up the bag"), std::string::npos);
-        EXPECT_NE(screen.find("and open it.  You find " + std::to_string(3 * draw) + " pearls."), std::string::npos)
-            << screen;
+        EXPECT_TRUE(contains(screen, "a sharkskin bag lying on the ocean floor.  You pick up the bag"));
+        EXPECT_TRUE(contains(screen, "and open it.  You find " + std::to_string(3 * draw) + " pearls."));
         EXPECT_EQ(player.gold, 500 + 3 * draw);
     }
 }
@@ -193,8 +190,8 @@ TEST_F(Events, GreatDolphinRaisesOnlyTheMaximum)
     harness_keys(" ");
     great_dolphin_visit();
     std::string screen = seen();
-    EXPECT_NE(screen.find("The Great Dolphin himself swims past.  He glances at you and"), std::string::npos);
-    EXPECT_NE(screen.find("You gain 1 permanent Hitpoint!"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "The Great Dolphin himself swims past.  He glances at you and"));
+    EXPECT_TRUE(contains(screen, "You gain 1 permanent Hitpoint!"));
     EXPECT_EQ(player.hit_points, 20);
     EXPECT_EQ(player.max_hit_points, 21);
 }

@@ -1,6 +1,6 @@
 // The healers: their menu, full and partial healing, and the Wild Time.
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class Healer : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ TEST_F(Healer, MenuShowsTheChoicesAndThePriceAndHandlesOneChoice)
     for (const char* line : {"Healer's Menu", "<H> Heal all", "<S> Some healing", "<Q> Quit",
                              "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
                              "You have 12,345 pearls", "State your wish Coral : ", "Heal Completely"})
-        EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        EXPECT_TRUE(contains(screen, line)) << line;
     EXPECT_EQ(count_of(screen, "Healer's Menu"), 1);
     EXPECT_EQ(player.hit_points, 20);
 }
@@ -62,10 +62,10 @@ TEST_F(Healer, HealingAllNeedsMoreThanThePrice)
         harness_keys(" ");
         heal_all();
         std::string screen = seen();
-        EXPECT_NE(screen.find("Heal Completely"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "Heal Completely"));
         std::string healed = "We have healed " + std::to_string(c.max_hit_points - c.hit_points) + " hitpoints.";
-        EXPECT_EQ(screen.find(healed) != std::string::npos, c.healed) << c.gold << "\n" << screen;
-        EXPECT_EQ(screen.find("You don't have the money!") != std::string::npos, !c.healed) << c.gold;
+        EXPECT_TRUE(contains_when(screen, healed, c.healed)) << c.gold;
+        EXPECT_TRUE(contains_when(screen, "You don't have the money!", !c.healed)) << c.gold;
         EXPECT_EQ(player.gold, c.gold_after);
         EXPECT_EQ(player.hit_points, c.healed ? c.max_hit_points : c.hit_points);
     }
@@ -89,9 +89,8 @@ TEST_F(Healer, SomeHealingTakesTheNumberAsTyped)
         std::string screen = seen();
         for (const char* line : {"Heal Some", "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
                                  "You have 500 pearls", "How many do you want healed?"})
-            EXPECT_NE(screen.find(line), std::string::npos) << line;
-        EXPECT_NE(screen.find("We have healed " + std::to_string(c.healed) + " hitpoints."), std::string::npos)
-            << c.typed << "\n" << screen;
+            EXPECT_TRUE(contains(screen, line)) << line;
+        EXPECT_TRUE(contains(screen, "We have healed " + std::to_string(c.healed) + " hitpoints.")) << c.typed;
         EXPECT_EQ(player.hit_points, c.hit_points_after) << c.typed;
         EXPECT_EQ(player.gold, c.gold_after) << c.typed;
     }
@@ -102,7 +101,7 @@ TEST_F(Healer, HitPointsAboveTheMaximumAreNotBoughtBack)
     player.hit_points = 30;
     harness_keys(" ");
     heal_all();
-    EXPECT_NE(seen().find("We have healed 0 hitpoints."), std::string::npos);
+    EXPECT_TRUE(contains(seen(), "We have healed 0 hitpoints."));
     EXPECT_EQ(player.hit_points, 30);
     EXPECT_EQ(player.gold, 500);
 }
@@ -113,12 +112,12 @@ TEST_F(Healer, SomeHealingRefusedWithoutMoreThanThePrice)
     player.gold = 100;
     harness_keys("10\r ");
     heal_some();
-    EXPECT_NE(seen().find("You don't have the money!"), std::string::npos);
+    EXPECT_TRUE(contains(seen(), "You don't have the money!"));
     EXPECT_EQ(player.gold, 100);
     EXPECT_EQ(player.hit_points, 10);
 }
 
-TEST_F(Healer, HitPointsHoldAtTheSixteenBitLimit)
+TEST_F(Healer, HitPointsSaturateAtTheSixteenBitLimit)
 {
     player.hit_points = 32000;
     player.max_hit_points = 32000;
@@ -139,8 +138,8 @@ TEST_F(Healer, WildTimeAtFullHealthOrInCleanModeShowsNothingAndStaysAvailable)
         harness_keys("W");
         healer_menu();
         std::string screen = seen();
-        EXPECT_EQ(screen.find("Wild Time"), std::string::npos) << clean;
-        EXPECT_EQ(screen.find("Press any key"), std::string::npos) << clean;
+        EXPECT_FALSE(contains(screen, "Wild Time")) << clean;
+        EXPECT_FALSE(contains(screen, "Press any key")) << clean;
         EXPECT_FALSE(game_state.wild_time_used) << clean;
         EXPECT_EQ(player.times_spawned, 0);
     }
@@ -178,20 +177,20 @@ TEST_F(Healer, WildTimeMayHatchAChildOnceAVisit)
               std::string("The healer suddenly moves in close to you and begins swimming"),
               std::string("slowly and seductively around you.  Then the healer moves in close"),
               std::string("and begins to kiss you very passionately.")})
-            EXPECT_NE(screen.find(line), std::string::npos) << line;
+            EXPECT_TRUE(contains(screen, line)) << line;
         for (const std::string& line : c.lines)
-            EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+            EXPECT_TRUE(contains(screen, line)) << line;
         EXPECT_EQ(player.kids, c.child ? 2 : 1);
         EXPECT_EQ(player.times_spawned, 1);
         EXPECT_EQ(player.hit_points, 10);
         EXPECT_EQ(player.gold, 500);
         EXPECT_TRUE(game_state.wild_time_used);
-        EXPECT_EQ(news().find("`!Coral has spawned a child!") != std::string::npos, c.child) << news();
+        EXPECT_TRUE(contains_when(news(), "`!Coral has spawned a child!", c.child));
 
         harness_keys("W ");
         healer_menu();
         screen = seen();
-        EXPECT_NE(screen.find("The healer isn't in the mood. Try again tomorrow"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "The healer isn't in the mood. Try again tomorrow"));
         EXPECT_EQ(player.times_spawned, 1);
     }
 }

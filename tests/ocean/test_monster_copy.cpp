@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 TEST(MonsterRecordFormat, EditorRecordOfStrengthSevenHasItsBytesAtFixedOffsets)
 {
@@ -83,8 +83,8 @@ TEST_F(MonsterCopy, MissingRosterIsReportedWithItsFullPathAndNothingIsCreated)
     harness_keys(" ");
     EXPECT_FALSE(open_monster_copy());
     std::string screen = seen();
-    EXPECT_NE(screen.find("Notify sysop " + roster_path() + " is missing!"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Press any key to continue."), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Notify sysop " + roster_path() + " is missing!"));
+    EXPECT_TRUE(contains(screen, "Press any key to continue."));
     EXPECT_FALSE(file_exists(copy_path()));
     EXPECT_FALSE(file_exists(roster_path()));
 }
@@ -95,7 +95,7 @@ TEST_F(MonsterCopy, RosterWithoutAWholeRecordIsTreatedAsMissing)
         write_file(roster_path(), std::string(size, 'x'));
         harness_keys(" ");
         EXPECT_FALSE(open_monster_copy()) << size;
-        EXPECT_NE(seen().find("Notify sysop " + roster_path() + " is missing!"), std::string::npos) << size;
+        EXPECT_TRUE(contains(seen(), "Notify sysop " + roster_path() + " is missing!")) << size;
         EXPECT_FALSE(file_exists(copy_path())) << size;
         EXPECT_EQ(read_file(roster_path()), std::string(size, 'x'));
     }

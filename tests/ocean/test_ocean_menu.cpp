@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/ocean/sea.h"
+#include "tests/ocean/ocean_fixture.h"
 
 class OceanMenu : public ::testing::Test {
 protected:
@@ -24,7 +24,7 @@ TEST_F(OceanMenu, ShowsTheChoicesAndThePlayersStandingAndLeavesNoCopyBehind)
     for (const char* line : {"Ocean Menu", "<L> Look for a fight", "<H> Healers", "<Q> Quit",
                              "You have 20 of 20 hitpoints", "You are carrying 1,234,567 pearls!",
                              "You have 9 fights left!", "State your wish Coral : <L>"})
-        EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        EXPECT_TRUE(contains(screen, line)) << line;
     EXPECT_FALSE(file_exists(copy_path()));
 }
 
@@ -34,8 +34,8 @@ TEST_F(OceanMenu, MissingRosterKeepsThePlayerOutOfTheOcean)
     harness_keys(" ");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_NE(screen.find("Notify sysop " + roster_path() + " is missing!"), std::string::npos);
-    EXPECT_EQ(screen.find("Ocean Menu"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Notify sysop " + roster_path() + " is missing!"));
+    EXPECT_FALSE(contains(screen, "Ocean Menu"));
     EXPECT_EQ(game_state.fights_left, 15);
     EXPECT_FALSE(file_exists(copy_path()));
 }
@@ -54,8 +54,8 @@ TEST_F(OceanMenu, SearchStartsABattleOrNowAndThenAnEventThatCostsNoFight)
         harness_keys(std::string(c.key) + (c.event ? " " : "S") + "Q");
         ocean_menu();
         std::string screen = seen();
-        EXPECT_EQ(screen.find("An UnderWater Event is Happening") != std::string::npos, c.event) << c.draw;
-        EXPECT_EQ(screen.find("Battle Menu") != std::string::npos, !c.event) << c.draw;
+        EXPECT_TRUE(contains_when(screen, "An UnderWater Event is Happening", c.event)) << c.draw;
+        EXPECT_TRUE(contains_when(screen, "Battle Menu", !c.event)) << c.draw;
         EXPECT_EQ(player.charm, c.event ? 1 : 0);
         EXPECT_EQ(game_state.fights_left, 15);
         player.charm = 0;
@@ -68,9 +68,9 @@ TEST_F(OceanMenu, FightsExhaustedOnlyShowTheMessage)
     harness_keys("L Q");
     ocean_menu();
     std::string screen = seen();
-    EXPECT_NE(screen.find("You have fought all you can today come again tomorrow"), std::string::npos);
-    EXPECT_EQ(screen.find("Battle Menu"), std::string::npos);
-    EXPECT_EQ(screen.find("UnderWater"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "You have fought all you can today come again tomorrow"));
+    EXPECT_FALSE(contains(screen, "Battle Menu"));
+    EXPECT_FALSE(contains(screen, "UnderWater"));
     EXPECT_EQ(game_state.fights_left, 0);
 }
 
@@ -83,7 +83,7 @@ TEST_F(OceanMenu, EachBattleFoughtCountsUntilNoneAreLeft)
     ocean_menu();
     std::string screen = seen();
     EXPECT_EQ(count_of(screen, "Battle Menu"), 4);
-    EXPECT_NE(screen.find("You have fought all you can today come again tomorrow"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "You have fought all you can today come again tomorrow"));
     EXPECT_EQ(game_state.fights_left, 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(OceanMenu, EachEntryTakesAFreshCopy)
     script_random({50, 0});
     harness_keys("LSQ");
     ocean_menu();
-    EXPECT_NE(seen().find("You are face to face with Sea Serpent"), std::string::npos);
+    EXPECT_TRUE(contains(seen(), "You are face to face with Sea Serpent"));
 }
 
 TEST_F(OceanMenu, ScreenIsSentExactlyAndSpentFightsLeaveTheMessageOnIt)

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 #include "tests/support/nodes.h"
 
 namespace {
@@ -25,9 +25,9 @@ TEST_F(Mail, EscapeAtOnceStillSendsTheWritersName)
     play("1\r\x1b ", write_mail);
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nCoral\r\n");
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find("Writing Mail to Bill"), std::string::npos);
-    EXPECT_NE(shown.find("Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save"), std::string::npos);
-    EXPECT_NE(shown.find("Message Sent"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "Writing Mail to Bill"));
+    EXPECT_TRUE(contains(shown, "Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save"));
+    EXPECT_TRUE(contains(shown, "Message Sent"));
 }
 
 TEST_F(Mail, ALetterHoldsTheTypedLinesAfterTheWritersName)
@@ -48,7 +48,7 @@ TEST_F(Mail, NoLetterToOneselfNorToANumberThatIsNoPlayer)
     };
     for (const auto& c : cases) {
         play(c.typed, write_mail);
-        EXPECT_NE(harness_plain(harness_output()).find(c.refusal), std::string::npos) << c.typed;
+        EXPECT_TRUE(contains(harness_plain(harness_output()), c.refusal)) << c.typed;
     }
     for (const char* name : {"0.1", "4.1", "65535.1"})
         EXPECT_FALSE(file_exists(module + name)) << name;
@@ -98,14 +98,12 @@ TEST_F(Mail, LettersAreReadInOrderAndDeleted)
     write_file(module + "0.2", letter("3", "Marina\r\nsecond \r\n"));
     play(" N N ", read_mail);
     std::string shown = harness_plain(harness_output());
-    size_t first = shown.find("A Message from Bill");
-    size_t second = shown.find("A Message from Marina");
-    size_t none = shown.find("No mail Found!");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_LT(shown.find("first"), second);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_LT(second, none);
-    EXPECT_NE(none, std::string::npos);
+    const std::string first = "A Message from Bill", second = "A Message from Marina", none = "No mail Found!";
+    ASSERT_TRUE(contains(shown, first));
+    ASSERT_TRUE(contains(shown, second));
+    EXPECT_TRUE(contains(shown, none));
+    EXPECT_LT(shown.find("first"), shown.find(second));
+    EXPECT_LT(shown.find(second), shown.find(none));
     EXPECT_EQ(count_of(shown, "Answer Y/n"), 2);
     EXPECT_FALSE(file_exists(module + "0.1"));
     EXPECT_FALSE(file_exists(module + "0.2"));
@@ -116,15 +114,11 @@ TEST_F(Mail, ALetterAndItsAnswerShowInYellowWithTheWritersOwnColours)
     write_file(module + "0.1", letter("1", "Bill\r\nhi `!there\r\nbye \r\n"));
     play(" Yok\x1b  ", read_mail);
     std::string shown = harness_coded(harness_output());
-    EXPECT_NE(shown.find("`%A Message from Bill\r\n \r\n`$Bill\r\nhi `!there\r\n`$bye \r\n`%Press any key"),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("`!Writing Mail to Bill\r\n"), std::string::npos);
-    EXPECT_NE(shown.find(" \r\n 70 Characters per Line\r\n`$Bill\r\nhi `!there\r\n`$bye \r\nCoral\r\n"
-                         "`%Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save\r\n"
-                         "`!Your answer is : \r\n`%ok"),
-              std::string::npos)
-        << shown;
+    EXPECT_TRUE(contains(shown, "`%A Message from Bill\r\n \r\n`$Bill\r\nhi `!there\r\n`$bye \r\n`%Press any key"));
+    EXPECT_TRUE(contains(shown, "`!Writing Mail to Bill\r\n"));
+    EXPECT_TRUE(contains(shown, " \r\n 70 Characters per Line\r\n`$Bill\r\nhi `!there\r\n`$bye \r\nCoral\r\n"
+                                "`%Word Wrap Works Backspace=Backspace Enter=New Line Esacape=Exit/Save\r\n"
+                                "`!Your answer is : \r\n`%ok"));
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nBill\r\nhi `!there\r\nbye \r\nCoral\r\nok\r\n");
 }
 
@@ -133,8 +127,8 @@ TEST_F(Mail, AMailboxThatDoesNotStartAtOneIsNotRead)
     write_file(module + "0.2", letter("1", "Bill\r\nlate \r\n"));
     play(" ", read_mail);
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find("No mail Found!"), std::string::npos);
-    EXPECT_EQ(shown.find("A Message from"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "No mail Found!"));
+    EXPECT_FALSE(contains(shown, "A Message from"));
     EXPECT_TRUE(file_exists(module + "0.2"));
 }
 
@@ -148,7 +142,7 @@ TEST_F(Mail, ALongLetterPausesAfterLines19_39_59And79)
     std::string shown = harness_plain(harness_output());
     for (int k : {19, 39, 59, 79}) {
         std::string pause_after = "row" + std::to_string(k) + "\r\nPress any key to continue.";
-        EXPECT_NE(shown.find(pause_after), std::string::npos) << k;
+        EXPECT_TRUE(contains(shown, pause_after)) << k;
     }
     EXPECT_EQ(count_of(shown, "Press any key to continue."), 6);
     EXPECT_FALSE(file_exists(module + "0.1"));
@@ -184,10 +178,10 @@ TEST_F(Mail, ALetterFromNoKnownPlayerIsShownDeletedAndNotAnswered)
         write_file(module + "0.1", contents);
         play("   ", read_mail);
         std::string shown = harness_plain(harness_output());
-        EXPECT_NE(shown.find("A Message from an unknown player"), std::string::npos) << contents;
-        EXPECT_NE(shown.find("it cannot be answered"), std::string::npos) << contents;
-        EXPECT_EQ(shown.find("Answer Y/n"), std::string::npos) << contents;
-        EXPECT_NE(shown.find("No mail Found!"), std::string::npos) << contents;
+        EXPECT_TRUE(contains(shown, "A Message from an unknown player")) << contents;
+        EXPECT_TRUE(contains(shown, "it cannot be answered")) << contents;
+        EXPECT_FALSE(contains(shown, "Answer Y/n")) << contents;
+        EXPECT_TRUE(contains(shown, "No mail Found!")) << contents;
         EXPECT_FALSE(file_exists(module + "0.1")) << contents;
     }
 }
@@ -200,11 +194,11 @@ TEST_F(Mail, AnAnswerQuotesTheLetterAndGoesToItsSender)
     EXPECT_FALSE(file_exists(module + "0.1"));
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nBill\r\nhello \r\nCoral\r\nhi there\r\n");
     std::string shown = harness_plain(harness_output());
+    ASSERT_TRUE(contains(shown, "Writing Mail to Bill"));
     size_t heading = shown.find("Writing Mail to Bill");
-    ASSERT_NE(heading, std::string::npos);
-    EXPECT_NE(shown.find(" 70 Characters per Line\r\nBill\r\nhello \r\nCoral\r\nWord Wrap Works", heading),
-              std::string::npos);
-    EXPECT_NE(shown.find("Your answer is : ", heading), std::string::npos);
+    EXPECT_TRUE(
+        contains(shown.substr(heading), " 70 Characters per Line\r\nBill\r\nhello \r\nCoral\r\nWord Wrap Works"));
+    EXPECT_TRUE(contains(shown.substr(heading), "Your answer is : "));
 }
 
 TEST_F(Mail, TheLetterIsGoneBeforeTheAnswerIsAsked)

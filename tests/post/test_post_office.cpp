@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 
 namespace {
 
@@ -18,15 +18,15 @@ TEST_F(PostWorld, ThePlayerListMarksMermaidsMermenAndWhoIsOnLine)
 {
     play(" ", list_players);
     std::string shown = shown_text();
-    EXPECT_NE(shown.find("0 Mermaid Coral\r\n1 Merman  Bill   On\r\n3 Mermaid Marina\r\n"), std::string::npos);
-    EXPECT_EQ(shown.find("2 Merman"), std::string::npos);
-    EXPECT_NE(shown.find("Press any key to continue."), std::string::npos);
+    EXPECT_TRUE(contains(shown, "0 Mermaid Coral\r\n1 Merman  Bill   On\r\n3 Mermaid Marina\r\n"));
+    EXPECT_FALSE(contains(shown, "2 Merman"));
+    EXPECT_TRUE(contains(shown, "Press any key to continue."));
 }
 
 TEST_F(PostWorld, ThePlayerListLineCarriesTheColoursOfItsParts)
 {
     play(" ", list_players);
-    EXPECT_NE(harness_output().find("\x1b[1;33m1 \x1b[1;34mMerman  \x1b[0;32mBill   \x1b[1;31mOn"), std::string::npos);
+    EXPECT_TRUE(contains(harness_output(), "\x1b[1;33m1 \x1b[1;34mMerman  \x1b[0;32mBill   \x1b[1;31mOn"));
 }
 
 TEST_F(PostWorld, WritingShowsThePlayerListFirstAndLeavesThePagePauseOn)
@@ -34,11 +34,10 @@ TEST_F(PostWorld, WritingShowsThePlayerListFirstAndLeavesThePagePauseOn)
     door_state.page_pause = false;
     play("W 1\r\x1b Q", post_office);
     std::string shown = shown_text();
-    size_t list = shown.find("1 Merman  Bill");
-    size_t question = shown.find("Number of person to whom you wish to send : ");
-    ASSERT_NE(list, std::string::npos);
-    EXPECT_LT(list, question);
-    EXPECT_NE(question, std::string::npos);
+    const std::string list = "1 Merman  Bill", question = "Number of person to whom you wish to send : ";
+    ASSERT_TRUE(contains(shown, list));
+    EXPECT_TRUE(contains(shown, question));
+    EXPECT_LT(shown.find(list), shown.find(question));
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nCoral\r\n");
     EXPECT_TRUE(door_state.page_pause);
 }
@@ -48,11 +47,10 @@ TEST_F(PostWorld, ReadingLeavesThePagePauseOnAndEnterLeavesTheMenu)
     door_state.page_pause = false;
     play("r \r", post_office);
     std::string shown = shown_text();
-    EXPECT_NE(shown.find("OQUA Post Office"), std::string::npos);
-    EXPECT_NE(shown.find("<L> List Lord Players\r\n<W> Write mail\r\n<R> Read mail\r\n"
-                         "<V> Visit Mystic Dolphin\r\n<Q> Quit"),
-              std::string::npos);
-    EXPECT_NE(shown.find("No mail Found!"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "OQUA Post Office"));
+    EXPECT_TRUE(contains(shown, "<L> List Lord Players\r\n<W> Write mail\r\n<R> Read mail\r\n"
+                                "<V> Visit Mystic Dolphin\r\n<Q> Quit"));
+    EXPECT_TRUE(contains(shown, "No mail Found!"));
     EXPECT_TRUE(door_state.page_pause);
 }
 
@@ -63,7 +61,7 @@ TEST_F(PostWorld, TheNoticeTellsOfLetterOneOnly)
     EXPECT_EQ(shown_text(), "");
     write_file(module + "0.1", letter("1", "Bill\r\n"));
     play(" ", new_mail_notice);
-    EXPECT_NE(shown_text().find("You have new Mail.  Check in at the post office."), std::string::npos);
+    EXPECT_TRUE(contains(shown_text(), "You have new Mail.  Check in at the post office."));
 }
 
 class Dolphin : public PostWorld {
@@ -83,12 +81,11 @@ TEST_F(Dolphin, ThrowsAPlayerOutForLevelSquaredThousandsOfPearls)
     // Enter at the question pays; the exact price is enough.
     play("H\r 1\r Q", mystic_dolphin);
     std::string shown = shown_text();
-    EXPECT_NE(shown.find("So you want someone thrown out of an INN!\r\n"
-                         "It will cost you 144,000 pearls for this task.\r\n"
-                         "Will You Pay? Y/n"),
-              std::string::npos);
-    EXPECT_NE(shown.find("Make your Choice"), std::string::npos);
-    EXPECT_NE(shown.find("The Coward has been removed from hiding just for you!"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "So you want someone thrown out of an INN!\r\n"
+                                "It will cost you 144,000 pearls for this task.\r\n"
+                                "Will You Pay? Y/n"));
+    EXPECT_TRUE(contains(shown, "Make your Choice"));
+    EXPECT_TRUE(contains(shown, "The Coward has been removed from hiding just for you!"));
     EXPECT_EQ(player.gold, 0);
     EXPECT_FALSE(file_exists(host + "Out.1"));
     EXPECT_TRUE(file_exists(host + "Out.0"));
@@ -106,7 +103,7 @@ TEST_F(Dolphin, ThePriceGrowsWithTheSquareOfTheLevelAndStaysIn32Bits)
         player.level = c.level;
         play("hnq", mystic_dolphin);
         std::string asked = "It will cost you " + std::string(c.price) + " pearls";
-        EXPECT_NE(shown_text().find(asked), std::string::npos) << c.level;
+        EXPECT_TRUE(contains(shown_text(), asked)) << c.level;
     }
 }
 
@@ -126,7 +123,7 @@ TEST_F(Dolphin, RefusalsChangeNothing)
     for (const auto& c : cases) {
         player.gold = c.gold;
         play(c.keys, mystic_dolphin);
-        EXPECT_NE(shown_text().find(c.line), std::string::npos) << c.what;
+        EXPECT_TRUE(contains(shown_text(), c.line)) << c.what;
         EXPECT_EQ(player.gold, c.gold) << c.what;
         EXPECT_TRUE(file_exists(host + "Out.1")) << c.what;
         EXPECT_TRUE(file_exists(host + "Out.0")) << c.what;

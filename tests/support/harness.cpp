@@ -6,14 +6,10 @@
 #include "tests/support/harness.h"
 #include "tests/support/scratch_dirs.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 constexpr int32_t noon_ticks = ticks_per_day / 2;
 
@@ -137,6 +133,15 @@ std::string harness_coded(const std::string& bytes)
         i = end;
     }
     return coded;
+}
+
+/* The console as the sysop sees it, read as one text: a message that wrapped at column 80 is still found whole. */
+std::string harness_console()
+{
+    std::string screen;
+    for (int row = 1; row <= 25; row++)
+        screen += screen_row_text(row);
+    return screen;
 }
 
 /* Screens are checked by how often a title or a prompt came round, so a menu drawn once too often shows. */

@@ -7,6 +7,11 @@
 
 #include "door/door.h"
 #include "game/game.h"
+#include "tests/support/entry_points.h"
+
+namespace testing {
+class AssertionResult;   // GoogleTest's; the fuzz targets include this header without it
+}
 
 struct ProgramEnded {
     int exit_code;
@@ -18,7 +23,11 @@ void harness_local_keys(const std::string& keys);     // what the sysop types on
 std::string harness_output();                         // bytes sent to the caller since the last call
 std::string harness_plain(const std::string& bytes);  // the bytes without escape sequences and colour
 std::string harness_coded(const std::string& bytes);  // as plain, but each colour sent back as its host colour code
+std::string harness_console();   // the console's 25 rows as one text, so a wrapped line reads whole
 int count_of(const std::string& text, const std::string& piece);  // how often piece stands in text, as on a screen
+testing::AssertionResult contains(const std::string& text, const std::string& piece);   // the text shown when it fails
+testing::AssertionResult contains_when(const std::string& text, const std::string& piece,
+                                       bool wanted);   // contains, or not
 std::string make_temp_dir();                          // a fresh directory, ending in '/'
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

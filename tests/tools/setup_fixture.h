@@ -2,7 +2,7 @@
 // fresh directory, and a view of every file there.
 #pragma once
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 /* oquaedit from the sysop's keys to the bytes of Monster.dat. */
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 #include "editor/editor.h"
 #include "platform/bytes.h"
@@ -73,17 +73,16 @@ TEST_F(MonsterEditor, PearlsExperienceAndHitPointsFollowTheTypedStrength)
 TEST_F(MonsterEditor, TheAddScreensReadAsWritten)
 {
     std::string screen = run_editor("1Kraken\r7\rTentacle\rIt sinks.\ryxq");
-    EXPECT_NE(screen.find("\x1b[2J\x1b[HWorking with file Monster.dat\r\n1.  Add a Monster\r\n2.  Edit a Monster\r\n"
-                          "3.  List Monsters in file\r\nQ.  Quit\r\n"),
-              std::string::npos);
-    EXPECT_NE(screen.find("\x1b[2J\x1b[HEnter Monster Name : Kraken\r\nEnter Strength (Number only) : 7\r\n"
-                          "Name of Weapon : Tentacle\r\nWhat is said when the monster dies?\r\nIt sinks.\r\n"),
-              std::string::npos);
-    EXPECT_NE(screen.find("\x1b[2J\x1b[HMonster name : Kraken\r\nMonster strength : 7\r\nPearls Monster has : 140\r\n"
-                          "Weapon Monster has : Tentacle\r\nExp for kill : 14\r\nHitpoints of Monster : 3\r\n"
-                          "Death statement : It sinks.\r\nSave this record? Y\\nRecord saved!\r\n"
-                          "Press any key to continue\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(screen,
+                         "\x1b[2J\x1b[HWorking with file Monster.dat\r\n1.  Add a Monster\r\n2.  Edit a Monster\r\n"
+                         "3.  List Monsters in file\r\nQ.  Quit\r\n"));
+    EXPECT_TRUE(contains(screen, "\x1b[2J\x1b[HEnter Monster Name : Kraken\r\nEnter Strength (Number only) : 7\r\n"
+                                 "Name of Weapon : Tentacle\r\nWhat is said when the monster dies?\r\nIt sinks.\r\n"));
+    EXPECT_TRUE(contains(screen,
+                         "\x1b[2J\x1b[HMonster name : Kraken\r\nMonster strength : 7\r\nPearls Monster has : 140\r\n"
+                         "Weapon Monster has : Tentacle\r\nExp for kill : 14\r\nHitpoints of Monster : 3\r\n"
+                         "Death statement : It sinks.\r\nSave this record? Y\\nRecord saved!\r\n"
+                         "Press any key to continue\r\n"));
 }
 
 TEST_F(MonsterEditor, TypedTextsAreCutToTheirFields)
@@ -96,7 +95,7 @@ TEST_F(MonsterEditor, TypedTextsAreCutToTheirFields)
     EXPECT_EQ(text_at(file, 0, 0), name.substr(0, 60));
     EXPECT_EQ(text_at(file, 0, 69), weapon.substr(0, 60));
     EXPECT_EQ(text_at(file, 0, 138), statement.substr(0, 100));
-    EXPECT_NE(screen.find("Monster name : " + name.substr(0, 60) + "\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Monster name : " + name.substr(0, 60) + "\r\n"));
 }
 
 TEST_F(MonsterEditor, ANumberIsAskedForUntilOneIsTyped)
@@ -124,12 +123,11 @@ TEST_F(MonsterEditor, OnlyEnterOrYSavesANewRecordAtTheEnd)
         if (c.saved) {
             ASSERT_EQ(file.size(), 3 * 239u) << c.answer;
             EXPECT_EQ(text_at(file, 2, 0), "Shark");
-            EXPECT_NE(screen.find("Save this record? Y\\nRecord saved!\r\n"), std::string::npos);
-            EXPECT_NE(screen.find("Record # is 3\r\nMonster name : Shark\r\n"), std::string::npos);
+            EXPECT_TRUE(contains(screen, "Save this record? Y\\nRecord saved!\r\n"));
+            EXPECT_TRUE(contains(screen, "Record # is 3\r\nMonster name : Shark\r\n"));
         } else {
             EXPECT_EQ(file.size(), 2 * 239u) << c.answer;
-            EXPECT_NE(screen.find("Save this record? Y\\nRecord not saved.\r\nPress any key to continue\r\n"),
-                      std::string::npos);
+            EXPECT_TRUE(contains(screen, "Save this record? Y\\nRecord not saved.\r\nPress any key to continue\r\n"));
         }
     }
 }
@@ -148,15 +146,14 @@ TEST_F(MonsterEditor, EmptyAnswersKeepTheTextsButTheStrengthIsRecomputed)
     EXPECT_EQ(number_at(file, 1, 65), 140);
     EXPECT_EQ(number_at(file, 1, 130), 14);
     EXPECT_EQ(number_at(file, 1, 134), 3);
-    EXPECT_NE(screen.find("\x1b[2J\x1b[HThere are 2 records in file\r\nWhich will you edit? (# only) 2\r\n"
-                          "\x1b[2J\x1b[HMonster name : Moray Eel\r\nMonster strength : 3\r\nPearls Monster has : 999\r\n"
-                          "Weapon Monster has : teeth\r\nExp for kill : 5\r\nHitpoints of Monster : 77\r\n"
-                          "Death statement : The eel goes limp.\r\nDo you wish to Edit this record? Y/n\r\n"
-                          "Enter Monster Name : \r\n"),
-              std::string::npos);
-    EXPECT_NE(screen.find("Death statement : The eel goes limp.\r\nSave this record? Y\\n\r\nRecord saved!\r\n"
-                          "Press any key to continue\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(screen,
+                         "\x1b[2J\x1b[HThere are 2 records in file\r\nWhich will you edit? (# only) 2\r\n"
+                         "\x1b[2J\x1b[HMonster name : Moray Eel\r\nMonster strength : 3\r\nPearls Monster has : 999\r\n"
+                         "Weapon Monster has : teeth\r\nExp for kill : 5\r\nHitpoints of Monster : 77\r\n"
+                         "Death statement : The eel goes limp.\r\nDo you wish to Edit this record? Y/n\r\n"
+                         "Enter Monster Name : \r\n"));
+    EXPECT_TRUE(contains(screen, "Death statement : The eel goes limp.\r\nSave this record? Y\\n\r\nRecord saved!\r\n"
+                                 "Press any key to continue\r\n"));
 }
 
 TEST_F(MonsterEditor, TypedAnswersReplaceTheFieldsOfTheRecord)
@@ -173,8 +170,8 @@ TEST_F(MonsterEditor, ARecordNotEditedIsWrittenBackUnchanged)
     write_file(dir + "Monster.dat", crab + eel);
     std::string screen = run_editor("22\rn\rxq");
     EXPECT_EQ(read_file(dir + "Monster.dat"), crab + eel);
-    EXPECT_EQ(screen.find("Enter Monster Name"), std::string::npos);
-    EXPECT_NE(screen.find("Record saved!"), std::string::npos);
+    EXPECT_FALSE(contains(screen, "Enter Monster Name"));
+    EXPECT_TRUE(contains(screen, "Record saved!"));
 }
 
 TEST_F(MonsterEditor, DecliningTheSaveLeavesTheFileUnchanged)
@@ -182,8 +179,7 @@ TEST_F(MonsterEditor, DecliningTheSaveLeavesTheFileUnchanged)
     write_file(dir + "Monster.dat", crab + eel);
     std::string screen = run_editor("21\r\rWhale\r50\rtail\rSplash.\rnxq");
     EXPECT_EQ(read_file(dir + "Monster.dat"), crab + eel);
-    EXPECT_NE(screen.find("Save this record? Y\\n\r\nRecord not saved.\r\nPress any key to continue\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(screen, "Save this record? Y\\n\r\nRecord not saved.\r\nPress any key to continue\r\n"));
 }
 
 TEST_F(MonsterEditor, ANumberThatNamesNoRecordGoesBackToTheMenu)
@@ -192,11 +188,11 @@ TEST_F(MonsterEditor, ANumberThatNamesNoRecordGoesBackToTheMenu)
         write_file(dir + "Monster.dat", crab + eel);
         std::string screen = run_editor("2" + std::string(number) + "\rxq");
         EXPECT_EQ(read_file(dir + "Monster.dat"), crab + eel) << number;
-        EXPECT_NE(screen.find("Which will you edit? (# only) " + std::string(number) + "\r\nThere is no record " +
-                              number + " in file\r\nPress any key to continue\r\n\x1b[2J\x1b[HWorking with file"),
-                  std::string::npos)
+        EXPECT_TRUE(contains(screen, "Which will you edit? (# only) " + std::string(number) +
+                                         "\r\nThere is no record " + number +
+                                         " in file\r\nPress any key to continue\r\n\x1b[2J\x1b[HWorking with file"))
             << number;
-        EXPECT_EQ(screen.find("Do you wish to Edit this record?"), std::string::npos) << number;
+        EXPECT_FALSE(contains(screen, "Do you wish to Edit this record?")) << number;
     }
 }
 
@@ -205,9 +201,9 @@ TEST_F(MonsterEditor, AFirstRunStartsAnEmptyFile)
     std::string screen = run_editor("x3" "2" "1\rx" "Q");
     EXPECT_TRUE(file_exists(dir + "Monster.dat"));
     EXPECT_EQ(read_file(dir + "Monster.dat"), "");
-    EXPECT_EQ(screen.find("Record # is"), std::string::npos);
-    EXPECT_NE(screen.find("There are 0 records in file\r\n"), std::string::npos);
-    EXPECT_NE(screen.find("There is no record 1 in file\r\n"), std::string::npos);
+    EXPECT_FALSE(contains(screen, "Record # is"));
+    EXPECT_TRUE(contains(screen, "There are 0 records in file\r\n"));
+    EXPECT_TRUE(contains(screen, "There is no record 1 in file\r\n"));
     EXPECT_EQ(count_of(screen, "Working with file Monster.dat"), 4);
 }
 
@@ -215,15 +211,15 @@ TEST_F(MonsterEditor, TheListShowsEveryRecordInOrder)
 {
     write_file(dir + "Monster.dat", crab + eel + "a piece shorter than a record");
     std::string screen = run_editor("3xxq");
-    size_t first = screen.find("\x1b[2J\x1b[HRecord # is 1\r\nMonster name : Angry Crab\r\nMonster strength : 10\r\n"
-                               "Pearls Monster has : 200\r\nWeapon Monster has : claws\r\nExp for kill : 20\r\n"
-                               "Hitpoints of Monster : 5\r\nDeath statement : It scuttles off to die.\r\n"
-                               "Press any key to continue\r\n\x1b[2J");
-    size_t second = screen.find("\x1b[2J\x1b[HRecord # is 2\r\nMonster name : Moray Eel\r\n");
-    ASSERT_NE(first, std::string::npos);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_LT(first, second);
-    EXPECT_EQ(screen.find("Record # is 3"), std::string::npos);
+    const std::string first = "\x1b[2J\x1b[HRecord # is 1\r\nMonster name : Angry Crab\r\nMonster strength : 10\r\n"
+                              "Pearls Monster has : 200\r\nWeapon Monster has : claws\r\nExp for kill : 20\r\n"
+                              "Hitpoints of Monster : 5\r\nDeath statement : It scuttles off to die.\r\n"
+                              "Press any key to continue\r\n\x1b[2J";
+    const std::string second = "\x1b[2J\x1b[HRecord # is 2\r\nMonster name : Moray Eel\r\n";
+    ASSERT_TRUE(contains(screen, first));
+    ASSERT_TRUE(contains(screen, second));
+    EXPECT_LT(screen.find(first), screen.find(second));
+    EXPECT_FALSE(contains(screen, "Record # is 3"));
     EXPECT_EQ(count_of(screen, "Press any key to continue"), 2);
 }
 

@@ -28,10 +28,10 @@ TEST_F(Setup, TheMenuIsGreenAndTakesLowerCase)
 TEST_F(Setup, ConfigurationAsksForBothDirectoriesAndWritesNothing)
 {
     std::string screen = run_setup("c/x/lord/\r/x/oqua/\rab\rq");
-    EXPECT_NE(screen.find("\x1b[2J\x1b[HEnter Path to your LORD Directory \"/home/bbs/lord/\" include ending /\r\n"
-                          "/x/lord/\r\nEnter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /\r\n"
-                          "/x/oqua/\r\nPress ENTER/RETURN to Continue\r\n\x1b[2J"),
-              std::string::npos);
+    EXPECT_TRUE(contains(screen,
+                         "\x1b[2J\x1b[HEnter Path to your LORD Directory \"/home/bbs/lord/\" include ending /\r\n"
+                         "/x/lord/\r\nEnter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /\r\n"
+                         "/x/oqua/\r\nPress ENTER/RETURN to Continue\r\n\x1b[2J"));
     EXPECT_EQ(host_dir, "/x/lord/");
     EXPECT_EQ(module_dir, "/x/oqua/");
     EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
@@ -93,9 +93,8 @@ TEST_F(Setup, InstallRefusesDirectoriesLordCannotStartTheModuleFromAndWritesNoth
         host_dir.clear();
         module_dir.clear();
         std::string screen = run_setup(c.keys + "i q");
-        EXPECT_NE(screen.find("<Q> Quit\r\n" + c.line + "\r\nPress a key\r\n\x1b[2J"), std::string::npos)
-            << c.keys << "\n" << screen;
-        EXPECT_EQ(screen.find("Installed"), std::string::npos) << c.keys;
+        EXPECT_TRUE(contains(screen, "<Q> Quit\r\n" + c.line + "\r\nPress a key\r\n\x1b[2J")) << c.keys;
+        EXPECT_FALSE(contains(screen, "Installed")) << c.keys;
         EXPECT_EQ(files_under(dir), before) << c.keys;
     }
 }
@@ -107,8 +106,8 @@ TEST_F(Setup, InstallAppendsTheEntryAndWritesBothCopiesOfTheConfiguration)
     EXPECT_EQ(read_file(lord + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
     EXPECT_EQ(read_file(oqua + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
     EXPECT_FALSE(file_exists(lord + "Oqua.tmp"));
-    EXPECT_NE(screen.find("\x1b[2J\x1b[H\x1b[0;32m"), std::string::npos);
-    EXPECT_NE(screen.find("<Q> Quit\r\nOquarine has been Installed\r\nPress a key\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "\x1b[2J\x1b[H\x1b[0;32m"));
+    EXPECT_TRUE(contains(screen, "<Q> Quit\r\nOquarine has been Installed\r\nPress a key\r\n"));
 }
 
 TEST_F(Setup, InstallKeepsTheNameOfTheHostsListAndEndsItsLinesWithCrLf)
@@ -129,7 +128,7 @@ TEST_F(Setup, InstallingTwiceListsTheModuleTwiceAndOneUninstallRemovesBoth)
     EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
     EXPECT_FALSE(file_exists(lord + "OQUA.cfg"));
     EXPECT_FALSE(file_exists(lord + "OQUA.tmp"));
-    EXPECT_NE(screen.find("Oquarine has been UnInstalled\r\nPress a key\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(screen, "Oquarine has been UnInstalled\r\nPress a key\r\n"));
 }
 
 TEST_F(Setup, UninstallRemovesOnlyLinesThatMatchTheEntryWhole)
@@ -156,7 +155,7 @@ TEST_F(Setup, UninstallDeletesTheMarkerAndIsContentWithoutOne)
         std::string screen = run_setup("u q");
         EXPECT_FALSE(file_exists(oqua + "LORD35.YES"));
         EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
-        EXPECT_NE(screen.find("Oquarine has been UnInstalled"), std::string::npos);
+        EXPECT_TRUE(contains(screen, "Oquarine has been UnInstalled"));
     }
 }
 
@@ -196,7 +195,7 @@ TEST_F(Setup, TheHostVersionQuestionSetsTheMarker)
             EXPECT_EQ(read_file(oqua + "LORD35.YES"), "") << c.keys;
         }
         EXPECT_EQ(count_of(screen, "Are you using Lord Version 3.5 or later? Y/N\r\n"), c.questions) << c.keys;
-        EXPECT_NE(screen.find(std::string("Y/N\r\n") + c.answer + "\r\n\x1b[2J"), std::string::npos) << c.keys;
+        EXPECT_TRUE(contains(screen, std::string("Y/N\r\n") + c.answer + "\r\n\x1b[2J")) << c.keys;
     }
 }
 
@@ -205,11 +204,10 @@ TEST_F(Setup, UninstallWhereNoConfigurationIsSaysWhereToRunItAndChangesNothing)
     write_file(lord + "3rdparty.dat", host_list + entry());
     auto before = files_under(dir);
     std::string screen = run_setup(configured("u q"));
-    EXPECT_NE(screen.find("<Q> Quit\r\nThere is no OQUA.cfg here: configure the module (C) and install it (I),\r\n"
-                          "or run UnInstall in the directory where the module was installed.\r\nPress a key\r\n"
-                          "\x1b[2J"),
-              std::string::npos)
-        << screen;
+    EXPECT_TRUE(contains(screen,
+                         "<Q> Quit\r\nThere is no OQUA.cfg here: configure the module (C) and install it (I),\r\n"
+                         "or run UnInstall in the directory where the module was installed.\r\nPress a key\r\n"
+                         "\x1b[2J"));
     EXPECT_EQ(files_under(dir), before);
 }
 

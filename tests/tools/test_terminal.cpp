@@ -1,6 +1,6 @@
 /* The sysop tools' terminal: line editing, keys, colours, and the end of the input. */
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 #include "platform/platform.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +11,7 @@
 
 #include "game/game.h"
 #include "platform/bytes.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/nodes.h"
 
@@ -39,48 +40,63 @@ TEST(CopyWholeFile, CopiesEveryByteWhateverTheSize)
     }
 }
 
-TEST(CopyWholeFile, EqualNamesTouchNothing)
+/* copy_whole_file in a child process, where a file-size limit (bytes; 0 for none) fails every write past it as
+ * a full disk does (the door ignores SIGXFSZ); what the copy returned, or -1 when the child did not end by exit. */
+static int copy_in_child(const std::string& source, const std::string& destination, rlim_t file_size_limit)
 {
-    TinyWorld world = tiny_world();
-    write_file(world.host + "same", "kept");
-    EXPECT_EQ(copy_whole_file(world.host + "same", world.host + "same"), 1);
-    EXPECT_EQ(read_file(world.host + "same"), "kept");
-}
-
-TEST(CopyWholeFile, AMissingSourceLeavesTheDestinationAlone)
-{
-    TinyWorld world = tiny_world();
-    write_file(world.host + "copy", "untouched");
-    EXPECT_EQ(copy_whole_file(world.host + "missing", world.host + "copy"), 2);
-    EXPECT_EQ(read_file(world.host + "copy"), "untouched");
-}
-
-TEST(CopyWholeFile, ADestinationThatCannotBeCreatedGivesThree)
-{
-    TinyWorld world = tiny_world();
-    write_file(world.host + "source", "abc");
-    EXPECT_EQ(copy_whole_file(world.host + "source", world.host + "no/such/dir"), 3);
-    EXPECT_EQ(read_file(world.host + "source"), "abc");
-}
-
-// A file-size limit fails every write past it as a full disk does (the door ignores SIGXFSZ).
-TEST(CopyWholeFile, AFullDiskGivesFour)
-{
-    TinyWorld world = tiny_world();
-    write_file(world.host + "source", std::string(3000, 'x'));
     pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {1024, 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(copy_whole_file(world.host + "source", world.host + "copy"));
+        struct rlimit limit = {file_size_limit, file_size_limit};
+        if (file_size_limit > 0)
+            setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(copy_whole_file(source, destination));
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 4);
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
+
+// A copy that fails: the names it is given in a host directory that holds "source" and "copy", and the result.
+struct FailedCopy {
+    const char* what;
+    const char* source;
+    const char* destination;
+    rlim_t file_size_limit;   // bytes a write may reach; 0 for no limit
+    int result;
+    bool copy_untouched;      // "copy" still holds its own bytes afterwards
+};
+
+void PrintTo(const FailedCopy& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CopyWholeFile : public ::testing::TestWithParam<FailedCopy> {};
+
+// Each way a copy fails has its own result, and the source is never harmed.
+TEST_P(CopyWholeFile, GivesTheResultOfEachFailure)
+{
+    const FailedCopy& c = GetParam();
+    TinyWorld world = tiny_world();
+    const std::string source_bytes(3000, 'x');
+    write_file(world.host + "source", source_bytes);
+    write_file(world.host + "copy", "untouched");
+    EXPECT_EQ(copy_in_child(world.host + c.source, world.host + c.destination, c.file_size_limit), c.result);
+    EXPECT_EQ(read_file(world.host + "source"), source_bytes);
+    if (c.copy_untouched) {
+        EXPECT_EQ(read_file(world.host + "copy"), "untouched");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, CopyWholeFile,
+                         ::testing::Values(FailedCopy{"equal_names_touch_nothing", "source", "source", 0, 1, true},
+                                           FailedCopy{"a_missing_source", "missing", "copy", 0, 2, true},
+                                           FailedCopy{"a_destination_that_cannot_be_created", "source",
+                                                      "no/such/dir", 0, 3, true},
+                                           FailedCopy{"a_full_disk", "source", "copy", 1024, 4, false}),
+                         [](const ::testing::TestParamInfo<FailedCopy>& info) { return std::string(info.param.what); });
 
 // Root may open a read-only file for writing, so the copy is made as nobody.
 TEST(CopyWholeFile, AReadOnlySourceCountsAsHeld)
@@ -166,8 +182,7 @@ TEST(AppendNews, TwoNodesAddingAtOnceLoseNothing)
     std::string news = read_file(world.host + "LogNow.txt");
     for (int n = 0; n < nodes; n++)
         for (int e = 0; e < entries; e++)
-            EXPECT_NE(news.find("\r\nnode " + std::to_string(n) + " entry " + std::to_string(e) + "\r\n"),
-                      std::string::npos);
+            EXPECT_TRUE(contains(news, "\r\nnode " + std::to_string(n) + " entry " + std::to_string(e) + "\r\n"));
     EXPECT_EQ(news.size(), static_cast<size_t>(nodes * entries) * entry("node 0 entry 0").size());
     EXPECT_TRUE(leftovers(world.host).empty());
 }
@@ -216,10 +231,7 @@ TEST(PlayerCopy, AMissingPlayerFileEndsTheVisitAfterItsRetries)
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exit_code, 1);
     }
-    std::string console;
-    for (int row = 1; row <= 24; row++)
-        console += screen_row_text(row);
-    EXPECT_NE(console.find("copy " + world.host + "PLAYER.DAT"), std::string::npos) << console;
+    EXPECT_TRUE(contains(harness_console(), "copy " + world.host + "PLAYER.DAT"));
     EXPECT_TRUE(leftovers(world.module).empty());
 }
 

@@ -264,7 +264,7 @@ TEST(SendRuns, ATimeLimitFoundWhileTheLineWaitsStopsTheTextBeforeThatCharacter)
         std::string expected = counting(2000) + counting(1000);
         EXPECT_EQ(outcome.sent.size(), transmit_buffer + taken) << "in runs: " << in_runs;
         EXPECT_EQ(plain, expected.substr(0, plain.size())) << "in runs: " << in_runs;
-        EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
+        EXPECT_TRUE(contains(harness_console(), "(*** Time limit exceeded ***)"));
     }
     expect_same(send_either_way(start, text, true), send_either_way(start, text, false), "time limit");
 }
@@ -297,10 +297,10 @@ TEST(SendRuns, AKickOffFoundWhileAColourGoesOutIsShownOnTheConsoleToo)
             ADD_FAILURE() << "the visit goes on";
         } catch (const ProgramEnded&) {
         }
-        EXPECT_TRUE(console_shows(farewell)) << "in a text: " << in_text;
-        EXPECT_NE(harness_output().find(farewell), std::string::npos) << "in a text: " << in_text;
+        EXPECT_TRUE(contains(harness_console(), farewell)) << "in a text: " << in_text;
+        EXPECT_TRUE(contains(harness_output(), farewell)) << "in a text: " << in_text;
         write_text("after");
-        EXPECT_TRUE(console_shows("after")) << "the console echoes again";
+        EXPECT_TRUE(contains(harness_console(), "after")) << "the console echoes again";
     }
 }
 

@@ -152,7 +152,7 @@ TEST(WriteLine, APagePausesAfterTwentyThreeLines)
     for (int i = 1; i <= 23; i++)
         write_line("line " + std::to_string(i));
     std::string page = harness_output();
-    EXPECT_NE(page.find("line 23\r\n<More>"), std::string::npos);
+    EXPECT_TRUE(contains(page, "line 23\r\n<More>"));
     EXPECT_EQ(page.substr(page.size() - 19), "\b\b\b\b\b\b      \b\b\b\b\b\b\x0c");
     write_line("line 24");
     EXPECT_EQ(harness_output(), "line 24\r\n");
@@ -165,7 +165,7 @@ TEST(WriteLine, NoPauseWhenPagePauseIsOff)
     door_state.page_pause = false;
     for (int i = 0; i < 30; i++)
         write_line("x");
-    EXPECT_EQ(harness_plain(harness_output()).find("<More>"), std::string::npos);
+    EXPECT_FALSE(contains(harness_plain(harness_output()), "<More>"));
 }
 
 TEST(GotoXY, SendsTheCursorSequenceAndSetsTheLineCount)
@@ -200,7 +200,7 @@ TEST(SendChar, ASilentCallerIsTimedOutWhileTheGamePrints)
     clock_advance_ms(181 * 1000);
     EXPECT_THROW(write_text("x"), ProgramEnded);
     EXPECT_EQ(harness_output(), "");
-    EXPECT_TRUE(console_shows("Keyboard Timeout!"));
+    EXPECT_TRUE(contains(harness_console(), "Keyboard Timeout!"));
     PlayerRecord saved = stored_record(world, 1);
     EXPECT_EQ(saved.online, 0);
     EXPECT_EQ(saved.exit_clear_flag, 0);
@@ -211,7 +211,7 @@ TEST(SendChar, TheTimeLimitEndsTheVisitInLocalModeToo)
     DoorWorld world = door_world(false);
     clock_advance_ms(61 * 60 * 1000);
     EXPECT_THROW(write_text("x"), ProgramEnded);
-    EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
+    EXPECT_TRUE(contains(harness_console(), "(*** Time limit exceeded ***)"));
 }
 
 TEST(SendChar, ALostCarrierEndsTheVisitBeforeTheCharacterIsSent)
@@ -221,7 +221,7 @@ TEST(SendChar, ALostCarrierEndsTheVisitBeforeTheCharacterIsSent)
     line_memory_hang_up();
     EXPECT_THROW(write_text("b"), ProgramEnded);
     EXPECT_EQ(harness_output(), "a");
-    EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+    EXPECT_TRUE(contains(harness_console(), "Carrier Dropped, returning TO BBS."));
 }
 
 TEST(SendChar, ALineThatRefusesWritesEndsTheVisitWithFailedPutChar)

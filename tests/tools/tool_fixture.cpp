@@ -1,6 +1,6 @@
 /* Standard input and output of the test program redirected to files around each run of a tool. */
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 #include <fcntl.h>
 #include <unistd.h>

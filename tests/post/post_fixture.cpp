@@ -1,6 +1,6 @@
 /* The host game every post office test runs in. */
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ TEST_P(HostileLetter, IsShownFromAnUnknownPlayerDeletedAndNotAnswered)
     write_file(module + "0.1", GetParam().bytes);
     play("   ", read_mail);
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find("A Message from an unknown player"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(GetParam().shown), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("Answer Y/n"), std::string::npos);
-    EXPECT_NE(shown.find("No mail Found!"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "A Message from an unknown player"));
+    EXPECT_TRUE(contains(shown, GetParam().shown));
+    EXPECT_FALSE(contains(shown, "Answer Y/n"));
+    EXPECT_TRUE(contains(shown, "No mail Found!"));
     EXPECT_FALSE(file_exists(module + "0.1"));
 }
 
@@ -63,8 +63,8 @@ TEST_F(HostileMail, AnEndlessLineIsShownAndQuotedInItsFirst80Characters)
     write_file(module + "0.1", letter("1", "Bill \r\n" + endless + "\r\nBye \r\n"));
     play(" Y\x1b  ", read_mail);
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find(std::string(80, 'w') + "\r\n"), std::string::npos);
-    EXPECT_EQ(shown.find(std::string(81, 'w')), std::string::npos);
+    EXPECT_TRUE(contains(shown, std::string(80, 'w') + "\r\n"));
+    EXPECT_FALSE(contains(shown, std::string(81, 'w')));
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nBill \r\n" + std::string(80, 'w') + "\r\nBye \r\nCoral\r\n");
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "game/game.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/nodes.h"
 
@@ -134,8 +134,7 @@ TEST(RecordPlayedToday, NodesRecordingAtOnceLoseNobody)
     std::string registry = read_file(world.module + "OQUA.log");
     for (int n = 0; n < nodes; n++)
         for (int v = 0; v < visits; v++)
-            EXPECT_NE(("\n" + registry).find("\n" + std::to_string(n * 10 + v) + "\r\n"), std::string::npos)
-                << n * 10 + v;
+            EXPECT_TRUE(contains("\n" + registry, "\n" + std::to_string(n * 10 + v) + "\r\n")) << n * 10 + v;
     EXPECT_EQ(std::count(registry.begin(), registry.end(), '\n'), nodes * visits);
     EXPECT_TRUE(leftovers(world.module).empty());
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/post/post_world.h"
+#include "tests/post/post_fixture.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ std::string case_name(const ::testing::TestParamInfo<EditorCase>& info)
     return name;
 }
 
-class Editor : public PostWorld, public ::testing::WithParamInterface<EditorCase> {};
+class LetterEditor : public PostWorld, public ::testing::WithParamInterface<EditorCase> {};
 
-TEST_P(Editor, StoresWhatWasTyped)
+TEST_P(LetterEditor, StoresWhatWasTyped)
 {
     const EditorCase& c = GetParam();
     start_letter();
@@ -68,7 +68,7 @@ TEST_P(Editor, StoresWhatWasTyped)
 const std::string a29(29, 'a'), b41(41, 'b'), c70(70, 'c'), c71(71, 'c');
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, Editor,
+    Keys, LetterEditor,
     ::testing::Values(
         EditorCase{"Escape at once", "\x1b", {}, 2},
         EditorCase{"Enter on an empty line stores a space", "\rab\x1b", {" ", "ab"}, 3},
@@ -102,7 +102,7 @@ TEST_F(PostWorld, WrapWipesTheCarriedWordAndGoesOnBelow)
     EXPECT_EQ(screen_row_text(1), a29 + std::string(51, ' '));
     EXPECT_EQ(screen_row_text(2), b41 + "x" + std::string(38, ' '));
     std::string sent = harness_output();
-    EXPECT_NE(sent.find("\x1b[1;30f" + std::string(50, ' ') + "\r\n" + b41 + "x"), std::string::npos);
+    EXPECT_TRUE(contains(sent, "\x1b[1;30f" + std::string(50, ' ') + "\r\n" + b41 + "x"));
     EXPECT_EQ(mail_buffer.lines[3], b41 + "x");
 }
 

@@ -6,7 +6,7 @@
 
 #include "game/game.h"
 #include "platform/bytes.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 
 /* A player file of players named "Diver 0" to "Diver n-1". */

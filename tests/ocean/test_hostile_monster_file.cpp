@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ocean/ocean.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(HostileMonsterFile, APieceWithoutOneWholeRecordIsReportedAsMissing)
     harness_keys(" ");
     EXPECT_FALSE(open_monster_copy());
     std::string shown = harness_plain(harness_output());
-    EXPECT_NE(shown.find("Notify sysop " + world.module + "Monster.dat is missing!"), std::string::npos);
+    EXPECT_TRUE(contains(shown, "Notify sysop " + world.module + "Monster.dat is missing!"));
     EXPECT_FALSE(file_exists(world.module + "Monster.7"));
     EXPECT_EQ(read_file(world.module + "Monster.dat"), piece);
 }

@@ -23,7 +23,7 @@ TEST(UpdateSpeed, HalvesDefenseAndStrengthEachOnItsOwn)
     }
 }
 
-TEST(SaturatingAdd, HoldsSumsAtTheThirtyTwoBitLimits)
+TEST(SaturatingAdd, SaturatesSumsAtTheThirtyTwoBitLimits)
 {
     EXPECT_EQ(saturating_add(2, 3), 5);
     EXPECT_EQ(saturating_add(2147483647, 1), 2147483647);

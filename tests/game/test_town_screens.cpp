@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 
 struct ColourCase {
@@ -156,6 +156,6 @@ TEST(TownScreens, ShowEachTextInItsOwnColours)
         harness_keys(c.keys);
         c.run();
         std::string shown = harness_coded(harness_output());
-        EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+        EXPECT_TRUE(contains(shown, c.expected));
     }
 }

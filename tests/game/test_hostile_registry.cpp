@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/game/files_fixture.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 

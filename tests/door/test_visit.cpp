@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -126,11 +124,11 @@ TEST_F(Visit, ARemoteVisitOpensTheDeviceAndShowsTheBanner)
     EXPECT_EQ(line_kind(), LineKind::device);
     std::string sent = drain(pty);
     EXPECT_EQ(sent.substr(0, 13), "\x1b[0;37m\x1b[40m\x0c");
-    EXPECT_NE(sent.find("\x1b[1;22f\xDA" + std::string(33, '\xC4') + "\xBF"), std::string::npos);
-    EXPECT_NE(sent.find("\x1b[6;22f\xC0" + std::string(33, '\xC4') + "\xD9\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(sent, "\x1b[1;22f\xDA" + std::string(33, '\xC4') + "\xBF"));
+    EXPECT_TRUE(contains(sent, "\x1b[6;22f\xC0" + std::string(33, '\xC4') + "\xD9\r\n\r\n"));
     EXPECT_EQ(screen_row_text(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
     EXPECT_EQ(console_screen.attrs[0][21], 0x40);
-    EXPECT_NE(screen_row_text(25).find("Mar Reef \x10Oquarine 2.1 \x10Node 1 38400"), std::string::npos);
+    EXPECT_TRUE(contains(screen_row_text(25), "Mar Reef \x10Oquarine 2.1 \x10Node 1 38400"));
 }
 
 TEST_F(Visit, ShutdownWritesMinutesRecordAndDropFileAndReleasesTheLine)
@@ -147,7 +145,7 @@ TEST_F(Visit, ShutdownWritesMinutesRecordAndDropFileAndReleasesTheLine)
     door_shutdown();
     EXPECT_FALSE(door_state.port_open);
     EXPECT_EQ(line_kind(), LineKind::none);
-    EXPECT_NE(drain(pty).find("bye"), std::string::npos);
+    EXPECT_TRUE(contains(drain(pty), "bye"));
     std::vector<std::string> back = remote_drop;
     back[3] = "FAIRY NO";
     back[4] = "24";
@@ -170,7 +168,7 @@ TEST_F(Visit, TheVisitLastsAtMostADayAndGraphicsOtherThanOneBecomeThree)
     EXPECT_TRUE(door_state.ansi_colour);
     door_shutdown();
     std::string back = read_file(world.host + "INFO.1");
-    EXPECT_NE(back.find("\r\n3\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(back, "\r\n3\r\n"));
     EXPECT_EQ(back.substr(back.size() - 28), "INTERNAL\r\n\r\nCLEAN MODE OFF\r\n");
 }
 
@@ -184,8 +182,8 @@ TEST_F(Visit, PlainGraphicsSendNoColour)
     write_text("`3hello");
     line_flush(100);
     std::string sent = drain(pty);
-    EXPECT_EQ(sent.find("\x1b[0;"), std::string::npos);
-    EXPECT_NE(sent.find("hello"), std::string::npos);
+    EXPECT_FALSE(contains(sent, "\x1b[0;"));
+    EXPECT_TRUE(contains(sent, "hello"));
 }
 
 TEST_F(Visit, NoTimeLeftEndsTheVisitDuringTheBanner)
@@ -197,7 +195,7 @@ TEST_F(Visit, NoTimeLeftEndsTheVisitDuringTheBanner)
         clock_advance_ms(100);
         testing::internal::CaptureStderr();
         EXPECT_THROW(write_text("x"), ProgramEnded);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("(*** Time limit exceeded ***)"), std::string::npos);
+        EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), "(*** Time limit exceeded ***)"));
     }
     EXPECT_EQ(stored_record(world, 1).online, 0);
     EXPECT_FALSE(door_state.port_open);
@@ -244,7 +242,7 @@ TEST_F(Visit, MessagesOfTheFailuresAreShownOnTheConsole)
     write_file(world.host + "INFO.1", drop_text(remote_drop));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(start("1", make_temp_dir()));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("The INFO.* file was ** NOT ** found!!!"), std::string::npos);
+    EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), "The INFO.* file was ** NOT ** found!!!"));
     std::vector<std::string> no_device = remote_drop;
     no_device[8] = "3";
     write_file(world.host + "INFO.1", drop_text(no_device));
@@ -254,11 +252,10 @@ TEST_F(Visit, MessagesOfTheFailuresAreShownOnTheConsole)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(start("1", world.host));
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(said.find("oqua node 1: Async Structure was NOT initialized properly! COM3's serial device /dev/ttyS2"
-                          " (set OQUA_COM3 to name another) cannot be used: ") != std::string::npos ||
-                access("/dev/ttyS2", R_OK | W_OK) == 0)
-        << said;
-    EXPECT_EQ(said.find("De-initializing Async Handler!"), std::string::npos) << "a routine line, for the console only";
+    EXPECT_TRUE(contains(said, "oqua node 1: Async Structure was NOT initialized properly! COM3's serial device "
+                               "/dev/ttyS2 (set OQUA_COM3 to name another) cannot be used: ") ||
+                access("/dev/ttyS2", R_OK | W_OK) == 0);
+    EXPECT_FALSE(contains(said, "De-initializing Async Handler!")) << "a routine line, for the console only";
 }
 
 TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
@@ -266,12 +263,11 @@ TEST_F(Visit, AConsoleThatCannotBeOpenedIsNamedForTheSysopAndTheVisitGoesOn)
     write_file(world.host + "INFO.1", drop_text(remote_drop));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(start("1", world.host));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "oqua node 1: The console /nonexistent/console cannot be used (No such file or directory); "
-                  "running without a console\n"),
-              std::string::npos);
+    EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(),
+                         "oqua node 1: The console /nonexistent/console cannot be used (No such file or directory); "
+                         "running without a console\n"));
     EXPECT_TRUE(console_headless());
-    EXPECT_EQ(drain(pty).find("cannot be used"), std::string::npos);
+    EXPECT_FALSE(contains(drain(pty), "cannot be used"));
 }
 
 TEST(StartBanner, ABoxAtColumn22BlackOnRedThenWhiteOnBlackAndHalfASecond)
@@ -320,8 +316,8 @@ TEST(VisitCommandLine, TooFewParametersShowTheUsageWithTheEntryOf3rdpartyDat)
               "oqua: Make sure the following lines are in your 3RDPARTY.DAT file.\n"
               "oqua: Proper usage for this file is :\n"
               "oqua: /home/bbs/lord/oqua/oqua * /home/bbs/lord/\n");
-    EXPECT_TRUE(console_shows("**** One or more of the required param strings are missing!!!! ****"));
-    EXPECT_TRUE(console_shows("/home/bbs/lord/oqua/oqua * /home/bbs/lord/"));
+    EXPECT_TRUE(contains(harness_console(), "**** One or more of the required param strings are missing!!!! ****"));
+    EXPECT_TRUE(contains(harness_console(), "/home/bbs/lord/oqua/oqua * /home/bbs/lord/"));
     EXPECT_EQ(door_state.module_dir, "/home/bbs/lord/oqua/");
 }
 
@@ -369,8 +365,8 @@ TEST(PlayerRecord, ARecordBeyondTheFilesEndIsAFatalErrorAndNothingIsWritten)
         EXPECT_EQ(end.exit_code, 1);
     }
     EXPECT_FALSE(door_state.record_loaded);
-    EXPECT_TRUE(console_shows("Runtime error"));
-    EXPECT_TRUE(console_shows("PLAYER.DAT"));
+    EXPECT_TRUE(contains(harness_console(), "Runtime error"));
+    EXPECT_TRUE(contains(harness_console(), "PLAYER.DAT"));
     EXPECT_EQ(read_file(world.host + "PLAYER.DAT"), before);
 }
 
@@ -422,8 +418,7 @@ TEST_F(Visit, ALocalVisitWithoutAConsoleEndsAtOnceAndSaysWhy)
     testing::internal::CaptureStderr();
     int exit_code = -1;
     EXPECT_FALSE(start("0", world.host, &exit_code));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("A local visit needs the sysop's console"),
-              std::string::npos);
+    EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), "A local visit needs the sysop's console"));
     EXPECT_EQ(exit_code, 0);
     EXPECT_TRUE(door_state.local_mode);
     lines[1] = "3";
@@ -440,7 +435,7 @@ TEST_F(Visit, ALocalVisitOnAConsoleShowsNodeOneForNodeZero)
     ASSERT_TRUE(start("0", world.host));
     EXPECT_FALSE(console_headless());
     EXPECT_EQ(door_state.node, 1);
-    EXPECT_NE(screen_row_text(25).find("Node 1 Local"), std::string::npos);
+    EXPECT_TRUE(contains(screen_row_text(25), "Node 1 Local"));
     EXPECT_EQ(drain(pty), "");
     door_shutdown();
     EXPECT_TRUE(console_headless());

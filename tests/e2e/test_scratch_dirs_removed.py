@@ -14,7 +14,7 @@ import pytest
 
 from conftest import build_dir
 
-UNIT_PROGRAMS = ["test_door", "test_game", "test_ocean", "test_post", "test_tools"]
+UNIT_PROGRAMS = ["test_platform", "test_door", "test_game", "test_ocean", "test_post", "test_tools"]
 
 
 def short_temp_dir():

@@ -83,7 +83,7 @@ TEST(HostileDropFile, BinaryBytesAndTenThousandCharacterLinesReadByTheRules)
     EXPECT_FALSE(drop.use_fossil);
     EXPECT_EQ(drop.host_status, status.substr(0, 255));
     EXPECT_TRUE(drop.clean_mode);
-    EXPECT_FALSE(console_shows("NOT")) << "a drop file that reads is no failure";
+    EXPECT_FALSE(contains(harness_console(), "NOT")) << "a drop file that reads is no failure";
     EXPECT_EQ(harness_output(), "");
 
     ASSERT_TRUE(write_drop_file());
@@ -144,8 +144,8 @@ TEST_P(HostilePlayerFile, EndsTheVisitNamingTheFileAndLeavesItAlone)
         EXPECT_EQ(end.exit_code, 1);
     }
     EXPECT_FALSE(door_state.record_loaded);
-    EXPECT_TRUE(console_shows("Runtime error"));
-    EXPECT_TRUE(console_shows("read " + world.host + "PLAYER.DAT"));
+    EXPECT_TRUE(contains(harness_console(), "Runtime error"));
+    EXPECT_TRUE(contains(harness_console(), "read " + world.host + "PLAYER.DAT"));
     EXPECT_EQ(read_file(world.host + "PLAYER.DAT"), bytes);
 }
 
@@ -193,7 +193,7 @@ TEST(HostileDropFile, ReadUpToItsLinesOr64KiBAndNoFurther)
             EXPECT_EQ(end.exit_code, 0) << c.what;
         }
         EXPECT_EQ(ended, !c.read) << c.what;
-        EXPECT_EQ(console_shows("The INFO.* file was ** NOT ** found!!!"), !c.read) << c.what;
+        EXPECT_TRUE(contains_when(harness_console(), "The INFO.* file was ** NOT ** found!!!", !c.read)) << c.what;
     }
 }
 
@@ -215,7 +215,7 @@ TEST(HostilePlayerFile, ANameSwappedDuringTheVisitReceivesNoRecord)
         EXPECT_EQ(end.exit_code, 1);
     }
     EXPECT_EQ(read_file(outside + "victim"), original);
-    EXPECT_TRUE(console_shows("is no longer the file the record was read from"));
+    EXPECT_TRUE(contains(harness_console(), "is no longer the file the record was read from"));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST(Timers, TicksAndSecondsConvertInWholeNumbers)
     EXPECT_EQ(seconds_to_ticks(0), 0);
     EXPECT_EQ(seconds_to_ticks(180), 3277);
     EXPECT_EQ(seconds_to_ticks(3600), 65543);
-    EXPECT_EQ(seconds_to_ticks(86400), 1573043 > ticks_per_day ? ticks_per_day : 1573043);
+    EXPECT_EQ(seconds_to_ticks(86399), 1573025);
+    EXPECT_EQ(seconds_to_ticks(86400), ticks_per_day) << "a whole day is never more ticks than the day clock counts";
     EXPECT_EQ(seconds_to_ticks(200000), ticks_per_day);
     EXPECT_EQ(ticks_to_seconds(0), 0);
     EXPECT_EQ(ticks_to_seconds(3277), 180);
@@ -170,7 +171,7 @@ TEST(GetKey, TheSysopsKeysDoNotKeepTheCallerAwake)
     clock_advance_ms(2 * 1000);
     harness_local_keys("t");
     EXPECT_THROW(get_key(), ProgramEnded);
-    EXPECT_TRUE(console_shows("Keyboard Timeout!"));
+    EXPECT_TRUE(contains(harness_console(), "Keyboard Timeout!"));
 }
 
 TEST(GetKey, ExtendedConsoleKeysAreIgnored)
@@ -188,7 +189,7 @@ TEST(GetKey, TheWaitGivesItsTimeAwayWhenThePassCountModHundredIs99)
     DoorWorld world = door_world();
     EXPECT_THROW(get_key(), ProgramEnded);
     EXPECT_EQ(door_state.poll_count, 300);
-    EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+    EXPECT_TRUE(contains(harness_console(), "Carrier Dropped, returning TO BBS."));
 }
 
 TEST(GetKey, ASilentCallerIsTimedOut)
@@ -196,7 +197,7 @@ TEST(GetKey, ASilentCallerIsTimedOut)
     DoorWorld world = door_world();
     clock_advance_ms(181 * 1000);
     EXPECT_THROW(get_key(), ProgramEnded);
-    EXPECT_TRUE(console_shows("Keyboard Timeout!"));
+    EXPECT_TRUE(contains(harness_console(), "Keyboard Timeout!"));
     EXPECT_EQ(stored_record(world, 1).online, 0);
     EXPECT_EQ(stored_record(world, 0).online, 1);
 }
@@ -219,7 +220,7 @@ TEST(GetKey, TheCallerHangingUpEndsTheVisit)
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exit_code, 0);
     }
-    EXPECT_TRUE(console_shows("Carrier Dropped, returning TO BBS."));
+    EXPECT_TRUE(contains(harness_console(), "Carrier Dropped, returning TO BBS."));
     EXPECT_FALSE(door_state.record_loaded);
 }
 
@@ -316,7 +317,7 @@ TEST(ForcedExit, SavesTheRecordWithTheOnlineFlagsClearedAndRunsTheChain)
     EXPECT_EQ(saved.gold, 2000);
     EXPECT_EQ(game_hook_runs, 1);
     EXPECT_FALSE(door_state.record_loaded);
-    EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
+    EXPECT_TRUE(contains(harness_console(), "(*** Time limit exceeded ***)"));
 }
 
 TEST(ForcedExit, EachReasonHasItsLineBetweenTwoEmptyOnesOnTheConsoleOnly)

@@ -132,7 +132,7 @@ TEST(SysopKeys, F7FiveTimesGivesTenMinutesButNotToTheDropFile)
     status_clock();
     EXPECT_EQ(screen_row_text(25).substr(69, 9), "    70:00");
     door_shutdown();
-    EXPECT_NE(read_file(world.host + "INFO.1").find("\r\n60\r\n"), std::string::npos);
+    EXPECT_TRUE(contains(read_file(world.host + "INFO.1"), "\r\n60\r\n"));
 }
 
 TEST(SysopKeys, F8NearTheEndEndsTheVisitAtTheNextTest)
@@ -143,7 +143,7 @@ TEST(SysopKeys, F8NearTheEndEndsTheVisitAtTheNextTest)
     harness_local_keys(f8);
     harness_keys("k");
     EXPECT_THROW(get_key(), ProgramEnded);
-    EXPECT_TRUE(console_shows("(*** Time limit exceeded ***)"));
+    EXPECT_TRUE(contains(harness_console(), "(*** Time limit exceeded ***)"));
 }
 
 TEST(SysopKeys, F10TellsTheCallerAndEndsTheVisitThroughTheChain)
@@ -177,8 +177,8 @@ TEST(Chat, EndsWithEscapeAndHandsBackThree)
     harness_local_keys(f2 + "hi\x1b");
     EXPECT_EQ(get_key(), 3);
     std::string sent = harness_plain(harness_output());
-    EXPECT_NE(sent.find(" With a blinding FLASH! A higher power appears before you!"), std::string::npos);
-    EXPECT_EQ(sent.find("[ESC] to exit."), std::string::npos);
+    EXPECT_TRUE(contains(sent, " With a blinding FLASH! A higher power appears before you!"));
+    EXPECT_FALSE(contains(sent, "[ESC] to exit."));
     EXPECT_FALSE(door_state.chat_running);
     EXPECT_EQ(screen_row_text(20), std::string(80, ' '));
 }
@@ -189,8 +189,8 @@ TEST(Chat, EachSideTypesInItsOwnColour)
     harness_local_keys(f2 + "s");
     harness_keys("c");
     EXPECT_THROW(get_key(), ProgramEnded);
-    EXPECT_NE(harness_output().find("\xAF\x1b[1;36ms\x1b[1;33mc"), std::string::npos);
-    EXPECT_TRUE(console_shows("[ESC] to exit."));
+    EXPECT_TRUE(contains(harness_output(), "\xAF\x1b[1;36ms\x1b[1;33mc"));
+    EXPECT_TRUE(contains(harness_console(), "[ESC] to exit."));
 }
 
 TEST(Chat, F2DuringAChatDoesNothing)
@@ -199,7 +199,7 @@ TEST(Chat, F2DuringAChatDoesNothing)
     door_state.chat_running = true;
     harness_local_keys(f2 + "k");
     EXPECT_EQ(get_key(), 'k');
-    EXPECT_EQ(harness_plain(harness_output()).find("FLASH"), std::string::npos);
+    EXPECT_FALSE(contains(harness_plain(harness_output()), "FLASH"));
 }
 
 TEST(Chat, AWordTypedPastColumn75MovesToTheNextLine)

@@ -3,7 +3,7 @@
  * with a roster of sea monsters and the program itself. The demo and the
  * tests make their worlds here; the demo has monsters of its own. */
 
-#include "game/game.h"
+#include "tools/world.h"
 
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "game/player_record.h"
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"

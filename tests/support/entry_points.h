@@ -1,0 +1,33 @@
+// The program's entry points that only the tests, the fuzz targets and the
+// benchmarks call: the end of the program caught, the screen read back, keys
+// pushed on the console, the caller's line kept in memory, the fake clock and
+// scripted random draws. Each is defined beside the code it stands in for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// door/visit.cpp
+void clear_exit_hooks();                               // forget every hook and the console's choice
+extern void (*program_end_handler)(int exit_code);     // = exit; replaced so that an end can be watched
+
+// door/screen.cpp
+std::string screen_row_text(int row);                  // the 80 characters of a row
+
+// door/console.cpp
+void console_push_key(uint8_t key);                    // a key as if typed (0 + scan code for F-keys)
+
+// door/line.cpp
+void line_open_memory();                               // the caller's line in memory: bytes in and out
+void line_memory_input(const std::string& bytes);      // bytes the caller types
+std::string line_memory_take_output();                 // bytes sent so far, then forgotten
+void line_memory_take_only(size_t bytes);              // the caller takes so many more bytes, then stays full
+void line_memory_hang_up();                            // the caller drops carrier
+
+// door/clock.cpp
+void clock_use_fake(int32_t ticks);                    // a clock that moves only by sleeps and advances
+
+// game/random.cpp
+void script_random(const std::vector<int32_t>& values);  // the next draws, in order
