@@ -42,6 +42,7 @@ void open_player_copy();                              // the visit's working cop
 void close_player_copy();                             // closed and deleted
 long player_copy_count();                             // whole records in the working copy
 bool read_player_copy(long number, PlayerRecord& record);  // false when number is no record
+bool read_player_summary(long number, PlayerSummary& summary);  // the player list's fields; false when no record
 void mark_staying_out();                              // "Out." + number in the host directory
 void append_news(const std::string& text);            // one three-line entry in "LogNow.txt"
 void copy_shared_file(const std::string& source, const std::string& copy);  // tried for about a second, else fatal

@@ -8,6 +8,7 @@
 #include "post/post.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -61,20 +62,32 @@ void post_office()
     }
 }
 
+/* One player's line of the list, made in the room the line already has. */
+static void make_player_line(std::string& line, long number, const PlayerSummary& other)
+{
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.assign("`$");
+    line.append(digits, end);
+    line.append(other.sex == 5 ? " `#Mermaid " : " `9Merman  ");
+    line.append("`2");
+    line.append(other.name, other.name_length);
+    if (other.online != 0)
+        line.append("   `@On");
+}
+
 /* Records whose name is shorter than two characters are empty slots; their numbers are skipped, not reused. */
 void list_players()
 {
     clear_screen();
     long count = player_copy_count();
-    PlayerRecord other;
+    PlayerSummary other;
+    std::string line;
+    line.reserve(128);
     for (long number = 0; number < count; number++) {
-        if (!read_player_copy(number, other) || other.name.size() < 2)
+        if (!read_player_summary(number, other) || other.name_length < 2)
             continue;
-        std::string line = "`$" + std::to_string(number);
-        line += other.sex == 5 ? " `#Mermaid " : " `9Merman  ";
-        line += "`2" + other.name;
-        if (other.online != 0)
-            line += "   `@On";
+        make_player_line(line, number, other);
         write_line(line);
     }
     press_any_key();
