@@ -109,6 +109,32 @@ void screen_put(uint8_t c)
 /* Bit c set for each control byte c that the teletype acts on rather than shows. */
 constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
 
+/* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
+ * eight at a time while none of them is a control byte at all. */
+static size_t shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    size_t n = 0;
+    for (;;) {
+        while (n + 8 <= limit) {
+            uint64_t word;
+            std::memcpy(&word, bytes + n, 8);
+            if (((word - ones * 32) & ~word & highs) != 0)
+                break;
+            n += 8;
+        }
+        size_t end = std::min(limit, n + 8);
+        for (; n < end; n++) {
+            uint8_t c = bytes[n];
+            if (c < 32 && (stop_controls >> c & 1))
+                return n;
+        }
+        if (n == limit)
+            return n;
+    }
+}
+
 /* Write the leading shown bytes of a run into the cursor's row, as screen_put would one by one, up
  * to the window's right edge (where the cursor wraps) or a control byte whose bit is in
  * stop_controls; how many were written. None when the cursor stands outside the window. */
@@ -118,15 +144,8 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
     if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
-    size_t limit = std::min(count, room);
-    uint8_t* cells = &screen.chars[screen.cursor_y - 1][screen.cursor_x - 1];
-    size_t n = 0;
-    for (; n < limit; n++) {
-        uint8_t c = bytes[n];
-        if (c < 32 && (stop_controls >> c & 1))
-            break;
-        cells[n] = c;
-    }
+    size_t n = shown_length(bytes, std::min(count, room), stop_controls);
+    std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
     std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
     screen.cursor_x += static_cast<int>(n);
     if (screen.cursor_x > screen.window_right) {
