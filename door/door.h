@@ -223,6 +223,7 @@ size_t line_room();                                    // bytes the buffer takes
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
 int line_get();                                        // a received byte, or -1
+bool line_input_waiting();                             // bytes from the caller received and not yet taken
 bool line_carrier();
 bool line_failed();                                    // a write failed other than by hang-up
 bool line_receive_error();                             // a read failed, input discarded; true once
