@@ -35,6 +35,7 @@ constexpr int64_t stale_sequence_ms = 1000;   // a sequence still unfinished aft
 constexpr int64_t size_check_ms = 500;        // how often the terminal's size is asked while drawing
 constexpr int write_patience_ms = 1000;       // a terminal that takes nothing for this long is redrawn later
 constexpr size_t forward_move_bytes = 4;      // ESC [ n C: unchanged cells cheaper to draw again than this
+constexpr int64_t answered_draw_ms = 40;      // a key wait answered at once draws at most this often
 
 struct ConsoleTerminal {
     int in_fd = -1;                 // keys come from here; -1: headless
@@ -52,6 +53,7 @@ struct ConsoleTerminal {
     int64_t pending_ms = 0;         // when bytes were last added to pending
     std::string keys;               // decoded keys, oldest first
     std::string drawing;            // the bytes of the last drawing; its room serves the next
+    int64_t drawn_ms = 0;           // when the terminal was last brought up to the screen
 };
 
 static ConsoleTerminal terminal;    // the one console of this run
@@ -426,7 +428,17 @@ void console_draw()
     out += 'H';
     terminal.shown_valid = true;
     console_screen.changed = false;
+    terminal.drawn_ms = monotonic_ms();
     send_to_terminal(out);
+}
+
+/* Before a key wait: while its answer is already there, the drawing waits, up to 25 times a second,
+ * as no one reads faster; a wait that blocks draws first, so the sysop never waits on an old screen. */
+void console_draw_before_key(bool answered)
+{
+    if (answered && terminal.shown_valid && monotonic_ms() - terminal.drawn_ms < answered_draw_ms)
+        return;
+    console_draw();
 }
 
 enum class SequenceEnd { incomplete, complete, none };

@@ -195,6 +195,7 @@ void console_open(bool stdio_is_caller);               // choose the terminal, r
 bool console_headless();
 int console_fd();                                      // the terminal to poll for keys, -1 when headless
 void console_draw();                                   // bring the terminal up to the screen in memory
+void console_draw_before_key(bool answered);           // the same, at most 25 times a second while answered
 void console_read_input();                             // take what the terminal sent; decode keys
 bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out

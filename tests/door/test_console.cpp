@@ -355,6 +355,24 @@ TEST_F(ConsoleTest, OnlyChangedCellsAreDrawnAgain)
     EXPECT_LT(second.size(), 40u) << second;
 }
 
+TEST_F(ConsoleTest, AKeyWaitAnsweredAlreadyDrawsAtMostTwentyFiveTimesASecond)
+{
+    console_open(true);
+    console_draw();
+    drawn();
+    screen_write_at(1, 1, "zero", 7);
+    console_draw();
+    screen_write_at(1, 2, "first", 7);
+    console_draw_before_key(true);
+    EXPECT_EQ(drawn().find("first"), std::string::npos) << "drawn a moment ago, and the answer is there";
+    console_draw_before_key(false);
+    EXPECT_NE(drawn().find("first"), std::string::npos) << "a wait that has to wait draws first";
+    screen_write_at(1, 1, "again", 7);
+    sleep_real_ms(50);
+    console_draw_before_key(true);
+    EXPECT_NE(drawn().find("again"), std::string::npos) << "a twenty-fifth of a second on, it draws";
+}
+
 TEST_F(ConsoleTest, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)
 {
     set_size(10, 40);
