@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 #include "door/door.h"
 #include "tests/door/door_fixture.h"
@@ -331,4 +336,47 @@ TEST(ForcedExit, EachReasonHasItsLineBetweenTwoEmptyOnesOnTheConsoleOnly)
         EXPECT_EQ(console_screen.cursor_y, 6) << c.line;
         EXPECT_EQ(harness_output(), "") << c.line;
     }
+}
+
+/* Write system calls this process has made so far, as the kernel counts them. */
+static long own_write_calls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscw:")
+            return value;
+    return -1;
+}
+
+TEST(KeyWait, AnAnswerAlreadyThereLeavesTheOutputBufferedUntilTheAnswersRunOut)
+{
+    DoorWorld world = door_world();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_TRUE(line_open_device(ptsname(master)));
+    ASSERT_EQ(write(master, "ab", 2), 2);
+    write_text("1");
+    EXPECT_EQ(get_key(), 'a');   // nothing was there yet: "1" goes out, then both keys come in
+    write_text("2");
+    long before = own_write_calls();
+    EXPECT_EQ(get_key(), 'b');
+    EXPECT_EQ(own_write_calls(), before) << "the answer was there: nothing is written for this wait";
+    write_text("3");
+    ASSERT_TRUE(line_flush(1000));
+    std::string got;
+    char buffer[16];
+    struct pollfd p = {master, POLLIN, 0};
+    while (got.size() < 3 && poll(&p, 1, 1000) == 1) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "123");
+    line_close();
+    close(master);
 }
