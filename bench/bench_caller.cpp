@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,9 +32,6 @@ constexpr size_t read_size = 1 << 20;     // large reads, so the reader costs li
 constexpr int quiet_end_ms = 300;         // local mode: the console is done when quiet this long
 
 static const std::string more_prompt_text = "<More>";
-// The console draws only the cells that changed, so a "<More>" in the same place as the last one is
-// not drawn again; the cursor put after it ends each page's drawing (and each tick of the clock).
-static const std::string console_pause_mark = "\x1b[24;7H";
 
 // What one listing cost: from the key that asks for it to the last byte read.
 struct ListRun {
@@ -44,14 +42,13 @@ struct ListRun {
 
 /* Occurrences of the pause's prompt in a stream read in pieces; the prompt may straddle two reads. */
 struct PromptCounter {
-    std::string mark = more_prompt_text;
     std::string tail;
     size_t seen = 0;
 };
 
 static void count_prompts(PromptCounter& counter, const char* bytes, size_t count)
 {
-    std::string_view mark = counter.mark;
+    std::string_view mark = more_prompt_text;
     std::string edge = counter.tail + std::string(bytes, std::min(count, mark.size() - 1));
     for (size_t at = edge.find(mark); at != std::string::npos && at < counter.tail.size(); at = edge.find(mark, at + 1))
         counter.seen++;
@@ -100,27 +97,42 @@ static bool learn_listing(const RunningDoor& door, size_t& pauses, std::string& 
     return true;
 }
 
+/* Keys that may be written now: up to keys_ahead beyond the pauses seen on the caller's line; on the
+ * console, which draws a pause only when it has to wait for its key, up to keys_ahead waiting unread
+ * in the terminal (keys_fd), besides those the door has read. */
+static size_t keys_allowed(size_t keys, size_t written, const PromptCounter& counter, int keys_fd)
+{
+    if (keys_fd < 0)
+        return std::min(keys, counter.seen + keys_ahead);
+    int queued = 0;
+    if (ioctl(keys_fd, FIONREAD, &queued) != 0)
+        queued = 0;
+    size_t room = keys_ahead > static_cast<size_t>(queued) ? keys_ahead - static_cast<size_t>(queued) : 0;
+    return std::min(keys, written + room);
+}
+
 /* Drain fd with large reads until it has given expected bytes (or, with expected 0, until it has been
- * quiet once every key is written), writing keys so that at most keys_ahead wait beyond the pauses
- * seen; the time of the last byte read. */
-static bool drain_listing(int fd, size_t keys, size_t expected, int64_t start, ListRun& run)
+ * quiet once every key is written), writing keys as keys_allowed lets; the time of the last byte read. */
+static bool drain_listing(int fd, int keys_fd, size_t keys, size_t expected, int64_t start, ListRun& run)
 {
     std::vector<char> buffer(read_size);
     PromptCounter counter;
-    if (expected == 0)
-        counter.mark = console_pause_mark;
     size_t written = 0;
     int64_t last_byte = start;
     for (;;) {
         if (expected > 0 && run.bytes >= expected)
             break;
-        size_t allowed = std::min(keys, counter.seen + keys_ahead);
+        size_t allowed = keys_allowed(keys, written, counter, keys_fd);
         short events = POLLIN | (written < allowed ? POLLOUT : 0);
         struct pollfd p = {fd, events, 0};
         int timeout = written < keys || expected > 0 ? 5000 : quiet_end_ms;
+        if (keys_fd >= 0 && written < keys && written == allowed)
+            timeout = 1;   // the door takes keys without a sign: look again soon
         int ready = poll(&p, 1, timeout);
         if (ready == 0 && written == keys && expected == 0)
             break;
+        if (ready == 0 && timeout == 1)
+            continue;
         if (ready <= 0)
             return false;
         if (p.revents & POLLOUT) {
@@ -152,7 +164,7 @@ static bool door_listing(const RunningDoor& door, size_t pauses, size_t expected
     int64_t start = now_ns();
     if (write(door.caller_fd, "L", 1) != 1)
         return false;
-    bool whole = drain_listing(door.caller_fd, pauses + 1, expected, start, run);
+    bool whole = drain_listing(door.caller_fd, expected > 0 ? -1 : door.keys_fd, pauses + 1, expected, start, run);
     run.door_cpu_ns = process_task_cpu_ns(door.pid) - cpu_start;
     return whole;
 }
@@ -187,7 +199,7 @@ static bool cat_listing(const std::string& file, size_t expected, ListRun& run)
         _exit(127);
     }
     close(slave);
-    bool whole = drain_listing(master, 0, expected, start, run);
+    bool whole = drain_listing(master, -1, 0, expected, start, run);
     waitpid(pid, nullptr, 0);
     close(master);
     return whole;

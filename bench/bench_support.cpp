@@ -182,6 +182,7 @@ RunningDoor start_door(const BenchWorld& world, VisitMode mode)
         give_up("fork failed");
     if (door.pid == 0)
         exec_door(world, stdio_slave);
+    door.keys_fd = fcntl(caller_slave, F_DUPFD_CLOEXEC, 0);
     close(caller_slave);
     if (stdio_slave != caller_slave)
         close(stdio_slave);
@@ -198,6 +199,8 @@ void stop_door(RunningDoor& door)
         close(door.caller_fd);
     if (door.console_fd >= 0)
         close(door.console_fd);
+    if (door.keys_fd >= 0)
+        close(door.keys_fd);
     door = RunningDoor{};
 }
 

@@ -19,6 +19,7 @@ struct RunningDoor {
     pid_t pid = -1;
     int caller_fd = -1;       // master side of the caller's line (the console in local mode)
     int console_fd = -1;      // master side of the console; -1 when headless
+    int keys_fd = -1;         // slave side of caller_fd, kept to ask how many typed keys wait unread
 };
 
 // bench_support.cpp
