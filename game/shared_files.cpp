@@ -312,7 +312,8 @@ void open_player_copy()
     std::string source = door_state.host_dir + "Player.dat";
     player_copy_path = door_state.module_dir + "OquaPLay." + player_number_text();
     player_copy = open_working_copy(source, player_copy_path);
-    setvbuf(player_copy, nullptr, _IOFBF, player_copy_buffer);
+    static char read_buffer[player_copy_buffer];   // the C library sizes its own buffer by the disk's block
+    setvbuf(player_copy, read_buffer, _IOFBF, sizeof read_buffer);
     player_copy_records = count_player_copy();
     player_copy_next = -1;
 }
@@ -347,7 +348,8 @@ static bool read_player_bytes(long number, uint8_t* bytes)
     if (number != player_copy_next && fseek(player_copy, number * player_record_size, SEEK_SET) != 0)
         fatal_file_error(errno, "seek", player_copy_path);
     player_copy_next = -1;
-    if (fread(bytes, 1, player_record_size, player_copy) != player_record_size)
+    // One visit is one thread: the stream's lock would only cost time on a read per record.
+    if (fread_unlocked(bytes, 1, player_record_size, player_copy) != player_record_size)
         fatal_file_error(ferror(player_copy) ? errno : EIO, "read", player_copy_path);
     player_copy_next = number + 1;
     return true;

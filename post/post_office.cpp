@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -62,18 +64,24 @@ void post_office()
     }
 }
 
-/* One player's line of the list, made in the room the line already has. */
+/* Append text at out; the end of what was appended. */
+static char* append_text(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+/* One player's line of the list, made in place and handed over in the room the line already has. */
 static void make_player_line(std::string& line, long number, const PlayerSummary& other)
 {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    line.assign("`$");
-    line.append(digits, end);
-    line.append(other.sex == 5 ? " `#Mermaid " : " `9Merman  ");
-    line.append("`2");
-    line.append(other.name, other.name_length);
+    char text[128];
+    char* end = append_text(text, "`$");
+    end = std::to_chars(end, text + 24, number).ptr;
+    end = append_text(end, other.sex == 5 ? " `#Mermaid `2" : " `9Merman  `2");
+    end = append_text(end, std::string_view(other.name, other.name_length));
     if (other.online != 0)
-        line.append("   `@On");
+        end = append_text(end, "   `@On");
+    line.assign(text, static_cast<size_t>(end - text));
 }
 
 /* Records whose name is shorter than two characters are empty slots; their numbers are skipped, not reused. */
