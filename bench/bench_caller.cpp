@@ -358,7 +358,7 @@ static double median(std::vector<double> values)
 }
 
 /* The board at a size, measured from outside: start-up, the working copy (the start-up's CPU beyond that
- * of a board of one player), the registry's check and the roster's copy at that many lines and monsters,
+ * of a board of one player started just before), the registry's check and the roster's copy at that many lines and monsters,
  * and the player list typed ahead; medians of five. */
 static void caller_scaling(benchmark::State& state)
 {
@@ -368,7 +368,7 @@ static void caller_scaling(benchmark::State& state)
     write_roster(world.module_dir, size);
     BenchWorld base = make_bench_world(VisitMode::fossil, 1);
     std::vector<std::string> kept = module_names(world), base_kept = module_names(base);
-    std::vector<double> start_ms, start_cpu, base_cpu, registry, roster, list_cpu, list_ms;
+    std::vector<double> start_ms, start_cpu, copy_cpu, registry, roster, list_cpu, list_ms;
     for (auto _ : state) {
         for (int run = 0; run < scaling_starts; run++) {
             RunningDoor door, base_door;
@@ -389,7 +389,7 @@ static void caller_scaling(benchmark::State& state)
             }
             start_ms.push_back(steps.start_ms);
             start_cpu.push_back(steps.start_cpu_ms);
-            base_cpu.push_back(base_steps.start_cpu_ms);
+            copy_cpu.push_back(steps.start_cpu_ms - base_steps.start_cpu_ms);
             registry.push_back(steps.registry_cpu_ms);
             roster.push_back(steps.roster_cpu_ms);
             list_cpu.push_back(static_cast<double>(list.door_cpu_ns) / 1e6);
@@ -399,7 +399,7 @@ static void caller_scaling(benchmark::State& state)
     }
     state.counters["start_ms"] = median(start_ms);
     state.counters["start_cpu_ms"] = median(start_cpu);
-    state.counters["copy_cpu_ms"] = median(start_cpu) - median(base_cpu);
+    state.counters["copy_cpu_ms"] = median(copy_cpu);
     state.counters["registry_cpu_ms"] = median(registry);
     state.counters["roster_cpu_ms"] = median(roster);
     state.counters["list_cpu_ms"] = median(list_cpu);
