@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "door/door.h"
@@ -338,18 +337,6 @@ TEST(ForcedExit, EachReasonHasItsLineBetweenTwoEmptyOnesOnTheConsoleOnly)
     }
 }
 
-/* Write system calls this process has made so far, as the kernel counts them. */
-static long own_write_calls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = 0;
-    while (io >> key >> value)
-        if (key == "syscw:")
-            return value;
-    return -1;
-}
-
 TEST(KeyWait, AnAnswerAlreadyThereLeavesTheOutputBufferedUntilTheAnswersRunOut)
 {
     DoorWorld world = door_world();
@@ -358,25 +345,27 @@ TEST(KeyWait, AnAnswerAlreadyThereLeavesTheOutputBufferedUntilTheAnswersRunOut)
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     ASSERT_TRUE(line_open_device(ptsname(master)));
+    int marker = open(ptsname(master), O_WRONLY | O_NOCTTY);   // writes of its own between the door's
+    ASSERT_GE(marker, 0);
     ASSERT_EQ(write(master, "ab", 2), 2);
     write_text("1");
     EXPECT_EQ(get_key(), 'a');   // nothing was there yet: "1" goes out, then both keys come in
     write_text("2");
-    long before = own_write_calls();
-    EXPECT_EQ(get_key(), 'b');
-    EXPECT_EQ(own_write_calls(), before) << "the answer was there: nothing is written for this wait";
+    EXPECT_EQ(get_key(), 'b');   // the answer was there: "2" waits
+    ASSERT_EQ(write(marker, "|", 1), 1);
     write_text("3");
     ASSERT_TRUE(line_flush(1000));
     std::string got;
     char buffer[16];
     struct pollfd p = {master, POLLIN, 0};
-    while (got.size() < 3 && poll(&p, 1, 1000) == 1) {
+    while (got.size() < 4 && poll(&p, 1, 1000) == 1) {
         ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0)
             break;
         got.append(buffer, static_cast<size_t>(n));
     }
-    EXPECT_EQ(got, "123");
+    EXPECT_EQ(got, "1|23") << "what waited went out later, in its order";
     line_close();
+    close(marker);
     close(master);
 }
