@@ -180,6 +180,7 @@ void screen_set_foreground(int colour);
 void screen_set_background(int colour);
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);  // direct, no cursor
 std::string screen_row_text(int row);                  // the 80 characters of a row; for tests
+void screen_stop_keeping_cells();                      // no console will show them: cursor, window, attribute only
 
 // ansi.cpp
 void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen

@@ -12,6 +12,7 @@
 #include <cstring>
 
 ConsoleScreen console_screen;   // the 80x25 screen the sysop sees
+static bool cells_kept = true;  // false once no console will ever show the cells: cursor, window and attribute go on
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -21,17 +22,22 @@ constexpr uint8_t blank = ' ';
 static void blank_cells(int row, int left, int right, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
+    screen.changed = true;
+    if (!cells_kept)
+        return;
     for (int x = left; x <= right; x++) {
         screen.chars[row - 1][x - 1] = blank;
         screen.attrs[row - 1][x - 1] = attribute;
     }
-    screen.changed = true;
 }
 
 /* Move the window's rows up by one; the freed bottom row is blank in the current attribute.
- * A window as wide as the screen is one block of rows and moves in one piece. */
+ * A window as wide as the screen is one block of rows and moves in one piece. Without cells there is
+ * nothing to move: the cursor stays on the bottom row either way. */
 static void scroll_window_up()
 {
+    if (!cells_kept)
+        return;
     ConsoleScreen& screen = console_screen;
     int width = screen.window_right - screen.window_left + 1;
     if (width == screen_columns) {
@@ -59,7 +65,7 @@ static void line_feed()
     screen.changed = true;
 }
 
-/* Blank screen, grey on black, the whole screen as the window, cursor at home, no sequence half read. */
+/* Blank screen, grey on black, the whole screen as the window, cursor at home, no sequence half read; cells kept. */
 void screen_reset()
 {
     ConsoleScreen& screen = console_screen;
@@ -74,6 +80,7 @@ void screen_reset()
     screen.cursor_y = 1;
     screen.attribute = 7;
     screen.changed = true;
+    cells_kept = true;
 }
 
 /* Write one byte as a teletype: CR, LF, BS and BEL act, every other byte is shown. */
@@ -95,8 +102,10 @@ void screen_put(uint8_t c)
         console_beep();
         return;
     default:
-        screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
-        screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
+        if (cells_kept) {
+            screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
+            screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
+        }
         if (++screen.cursor_x > screen.window_right) {
             screen.cursor_x = screen.window_left;
             line_feed();
@@ -145,8 +154,10 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
     size_t n = shown_length(bytes, std::min(count, room), stop_controls);
-    std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
-    std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
+    if (cells_kept) {
+        std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
+        std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
+    }
     screen.cursor_x += static_cast<int>(n);
     if (screen.cursor_x > screen.window_right) {
         screen.cursor_x = screen.window_left;
@@ -239,7 +250,7 @@ void screen_set_background(int colour)
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
-    if (row < 1 || row > screen_rows)
+    if (row < 1 || row > screen_rows || !cells_kept)
         return;
     for (size_t i = 0; i < text.size(); i++) {
         int x = column + static_cast<int>(i);
@@ -249,6 +260,13 @@ void screen_write_at(int column, int row, const std::string& text, uint8_t attri
         screen.attrs[row - 1][x - 1] = attribute;
     }
     screen.changed = true;
+}
+
+/* A console that will never be shown needs no cells: from now on only the cursor, the window, the
+ * scrolling and the attribute are kept, which the mail editor and the ANSI interpreter steer by. */
+void screen_stop_keeping_cells()
+{
+    cells_kept = false;
 }
 
 /* The 80 characters of an absolute row, for tests and diagnostics. */
