@@ -106,7 +106,8 @@ bool clock_is_held()
     return day_clock.held;
 }
 
-/* A pause: what is buffered for the caller is sent first, then the rest of the time is waited. */
+/* A pause: what is buffered for the caller is sent first, then the rest of the time is waited; a
+ * termination not yet acted on cuts it short, so the kick-off it asks for comes at once. */
 void sleep_ms(int milliseconds)
 {
     clock_release();
@@ -119,7 +120,7 @@ void sleep_ms(int milliseconds)
     line_flush(milliseconds);
     console_draw();
     int64_t left = milliseconds - (monotonic_ms() - start);
-    if (left <= 0)
+    if (left <= 0 || terminate_signalled)
         return;
     struct timespec pause = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
@@ -147,6 +148,12 @@ void clock_use_fake(int32_t ticks)
     day_clock.fake_ms_of_day = static_cast<int64_t>(ticks) * ms_per_day / ticks_per_day;
     if (static_cast<int64_t>(day_ticks()) < ticks)
         day_clock.fake_ms_of_day++;
+}
+
+/* Tests: the fake clock's milliseconds since midnight, not wrapped. */
+int64_t clock_fake_ms()
+{
+    return day_clock.fake_ms_of_day;
 }
 
 /* Tests: move the fake clock on. */

@@ -612,6 +612,19 @@ uint8_t console_get_key()
     return key;
 }
 
+/* Take the extended key of this scan code from among the waiting keys, out of turn; false when none waits. */
+bool console_take_extended_key(uint8_t scan_code)
+{
+    std::string& keys = terminal.keys;
+    for (size_t i = 0; i + 1 < keys.size(); i += keys[i] == '\0' ? 2 : 1) {
+        if (keys[i] == '\0' && static_cast<uint8_t>(keys[i + 1]) == scan_code) {
+            keys.erase(i, 2);
+            return true;
+        }
+    }
+    return false;
+}
+
 /* A key as if the sysop had typed it; F-keys are pushed as 0 and then the scan code. */
 void console_push_key(uint8_t key)
 {

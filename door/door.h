@@ -16,6 +16,8 @@
 constexpr int32_t ticks_per_day = 1573040;
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;   // the keyboard time-out: seconds without a character from the caller
+constexpr uint8_t scan_f1 = 0x3B;         // the DOS keyboard's scan code of F1; F2 to F10 follow it
+constexpr uint8_t scan_f10 = 0x44;        // F10, the sysop's kick-off key
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -101,6 +103,7 @@ void door_shutdown();                                  // the normal end of the 
 [[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
 [[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);
 void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
+void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
 void show_start_banner();
 void local_message(const std::string& text);           // a line on the console only (and stderr where shown)
 void clear_exit_hooks();                               // tests: forget every hook and the console's choice
@@ -150,6 +153,7 @@ uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after 
 void adjust_time(int32_t seconds);
 void sysop_chat();
 [[noreturn]] void kick_off();                          // F10: "Returning TO BBS, please stAND-by....", then the chain
+void kick_off_if_asked();                              // F10 among the console's waiting keys, out of turn: the kick-off
 
 // screen.cpp
 //
@@ -201,6 +205,7 @@ void console_read_input();                             // take what the terminal
 bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
 uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
+bool console_take_extended_key(uint8_t scan_code);     // that key from among the waiting ones, out of turn; false if none
 void console_push_key(uint8_t key);                    // for tests: a key as if typed (0 + scan code for F-keys)
 void console_beep();                                   // BEL: the terminal's bell
 void console_close();                                  // clear, restore the terminal
@@ -208,7 +213,8 @@ void console_close();                                  // clear, restore the ter
 // line.cpp
 //
 // The caller's line. Output is buffered and flushed before every wait and
-// when full; it is never dropped. Carrier is what the line last reported.
+// when full; it is dropped only once an end's farewell has had its two
+// seconds. Carrier is what the line last reported.
 enum class LineKind { none, stdio, device, memory };
 struct LineSettings {
     int32_t speed = 0;
@@ -220,7 +226,7 @@ struct LineSettings {
 bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
 bool line_open_device(const std::string& path);        // INTERNAL: a serial device
 void line_open_memory();                               // tests: bytes in and out of memory
-bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken
+bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken (yet)
 size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
@@ -231,6 +237,9 @@ bool line_failed();                                    // a write failed other t
 bool line_receive_error();                             // a read failed, input discarded; true once
 int line_fd();                                         // to poll, -1 for none
 void line_wait(int timeout_ms);                        // poll the line and the console
+void line_wait_room(int timeout_ms);                   // the same while output waits, until the line takes some
+void line_begin_farewell();                            // an end has begun: waits end two seconds from the first call
+bool line_farewell_begun();                            // true once an end has begun its farewell
 void line_close();                                     // send what is buffered, restore, close
 LineKind line_kind();
 LineSettings line_settings();
@@ -250,6 +259,7 @@ void sleep_ms(int milliseconds);
 void local_date(int& year, int& month, int& day);
 void clock_use_fake(int32_t ticks);                    // tests: a clock that moves only by sleeps and advances
 void clock_advance_ms(int milliseconds);
+int64_t clock_fake_ms();                               // tests: the fake clock's milliseconds since midnight
 bool clock_is_fake();
 int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
 void clock_hold();                                     // one reading answers every later one until clock_release

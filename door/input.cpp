@@ -12,8 +12,6 @@
 constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_tab = 9;
 constexpr uint8_t key_enter = 13;
-constexpr uint8_t scan_f1 = 0x3B;
-constexpr uint8_t scan_f10 = 0x44;
 constexpr size_t line_capacity = 255;
 
 /* Seconds as day-clock ticks, never more than one day. */
@@ -282,6 +280,7 @@ void forced_exit(ExitReason reason)
     if (door_state.forced_exit_running)
         end_program(0);
     door_state.forced_exit_running = true;
+    line_begin_farewell();
     abort_save();
     door_state.record_loaded = false;
     const char* message = reason == ExitReason::time_limit     ? "(*** Time limit exceeded ***)"

@@ -2,9 +2,13 @@
  *
  * Output waits in a 2078-byte buffer, like the serial driver's transmit
  * buffer, and is written whenever the line takes it: before every key wait
- * and pause, and when the buffer is full. Nothing is ever dropped. Input is
- * read only when poll() has said that bytes are waiting, into a receive
- * buffer that the key wait empties one byte at a time without a system call.
+ * and pause, and when the buffer is full. Nothing is dropped while the visit
+ * runs. Once an end has begun, its farewell is offered to the line for about
+ * two seconds in all; what a caller who takes nothing leaves in the buffer
+ * then is dropped. Input is read only when poll() has said that bytes are
+ * waiting, into a receive buffer that the key wait empties one byte at a time
+ * without a system call; bytes that come while output waits for room stay
+ * there for the key waits, in order.
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
  * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once.
@@ -26,6 +30,7 @@
 constexpr size_t transmit_size = 2078;   // bytes the door may have waiting for the line
 constexpr size_t receive_size = 2048;    // bytes read from the line at most at once
 constexpr int carrier_check_ms = 100;    // DCD is asked at most this often
+constexpr int farewell_ms = 2000;        // an end's texts are offered to the line this long in all
 
 struct CallerLine {
     LineKind kind = LineKind::none;
@@ -38,6 +43,7 @@ struct CallerLine {
     bool failed = false;                 // a write failed other than by hang-up
     bool receive_error = false;          // a read failed other than by hang-up; not yet reported
     bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
+    int64_t farewell_end_ms = -1;        // an end has begun: waits for room end at this line_clock_ms; -1 before
     size_t memory_takes = SIZE_MAX;      // tests: bytes the memory line takes before it stays full
     LineSettings settings;
     uint8_t out[transmit_size];
@@ -69,6 +75,7 @@ static void reset_line(LineKind kind)
     line.failed = false;
     line.receive_error = false;
     line.after_cr = false;
+    line.farewell_end_ms = -1;
     line.memory_takes = SIZE_MAX;
     line.settings = LineSettings{};
     line.out_length = 0;
@@ -76,6 +83,27 @@ static void reset_line(LineKind kind)
     line.memory_in.clear();
     line.memory_position = 0;
     line.memory_out.clear();
+}
+
+/* The clock of the line's waits: the monotonic clock, or the fake clock that the memory line's waits move. */
+static int64_t line_clock_ms()
+{
+    return line.kind == LineKind::memory && clock_is_fake() ? clock_fake_ms() : monotonic_ms();
+}
+
+/* When a wait of timeout_ms from now must end: never past the farewell's end. */
+static int64_t wait_deadline(int timeout_ms)
+{
+    int64_t deadline = line_clock_ms() + timeout_ms;
+    if (line.farewell_end_ms >= 0)
+        deadline = std::min(deadline, line.farewell_end_ms);
+    return deadline;
+}
+
+/* True once an end's farewell has had its time: what the line cannot take now is dropped. */
+static bool farewell_over()
+{
+    return line.farewell_end_ms >= 0 && line_clock_ms() >= line.farewell_end_ms;
 }
 
 /* Make a descriptor non-blocking, keeping its flags as they were taken over; false on failure. */
@@ -168,13 +196,14 @@ static bool write_some()
     return true;
 }
 
-/* Queue one byte for the caller; false when the buffer is full and the byte was not taken. */
+/* Queue one byte for the caller; false when the buffer is full and the byte was not taken. A byte is
+ * dropped instead once nobody can take it: the caller has gone, the line failed, or the farewell is over. */
 bool line_put(uint8_t c)
 {
     if (line.kind == LineKind::none)
         return true;
     if (line.out_length == transmit_size && (!write_some() || line.out_length == transmit_size))
-        return !line.carrier || line.failed;
+        return !line_carrier() || line.failed || farewell_over();
     line.out[line.out_length++] = c;
     return true;
 }
@@ -196,32 +225,33 @@ void line_put_run(const uint8_t* bytes, size_t count)
     line.out_length += count;
 }
 
-/* Tests: a memory line that stays full waits its whole time-out on the fake clock. */
-static bool memory_flush(int timeout_ms)
+/* Tests: a memory line that stays full waits until the deadline on the fake clock. */
+static bool memory_flush(int64_t deadline)
 {
     write_to_memory();
     if (line.out_length == 0)
         return true;
-    if (clock_is_fake())
-        clock_advance_ms(timeout_ms);
+    if (clock_is_fake() && deadline > clock_fake_ms())
+        clock_advance_ms(static_cast<int>(deadline - clock_fake_ms()));
     return false;
 }
 
-/* Send what is buffered, waiting up to timeout_ms for the line to take it; false when it failed or stayed full. */
+/* Send what is buffered, waiting up to timeout_ms (never past the farewell's end) for the line to take it;
+ * false when it failed or stayed full. A signal that ends the visit ends the wait. */
 bool line_flush(int timeout_ms)
 {
     if (line.kind == LineKind::none)
         return true;
+    int64_t deadline = wait_deadline(timeout_ms);
     if (line.kind == LineKind::memory)
-        return memory_flush(timeout_ms);
-    int64_t deadline = monotonic_ms() + timeout_ms;
+        return memory_flush(deadline);
     for (;;) {
         if (!write_some())
             return false;
         if (line.out_length == 0)
             return true;
         int64_t left = deadline - monotonic_ms();
-        if (left <= 0 || hangup_signalled)
+        if (left <= 0 || hangup_signalled || terminate_signalled)
             return false;
         struct pollfd p = {line.out_fd, POLLOUT, 0};
         int ready = poll(&p, 1, static_cast<int>(left));
@@ -242,11 +272,19 @@ static void discard_input()
         tcflush(line.in_fd, TCIFLUSH);
 }
 
-/* Read what poll() said is waiting; a read of nothing or a hang-up error is the lost carrier. */
+/* Bytes the receive buffer can still take. */
+static size_t receive_room()
+{
+    return receive_size - (line.in_length - line.in_start);
+}
+
+/* Read what poll() said is waiting, after what the key wait has not taken yet; a read of nothing or a
+ * hang-up error is the lost carrier. */
 static void read_waiting()
 {
-    if (line.in_start == line.in_length)
-        line.in_start = line.in_length = 0;
+    line.in_length -= line.in_start;
+    std::memmove(line.in, line.in + line.in_start, line.in_length);
+    line.in_start = 0;
     if (line.in_length == receive_size)
         return;
     ssize_t n;
@@ -329,6 +367,50 @@ static void memory_wait()
         clock_advance_ms(carrier_check_ms);
 }
 
+/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
+ * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
+static void poll_line_and_console(int timeout_ms)
+{
+    struct pollfd fds[3];
+    nfds_t count = 0;
+    int in_index = -1, out_index = -1, console_index = -1;
+    if (line.kind != LineKind::none && line.carrier) {
+        if (receive_room() > 0) {
+            in_index = static_cast<int>(count);
+            fds[count++] = {line.in_fd, POLLIN, 0};
+        }
+        if (line.out_length > 0 && in_index >= 0 && line.out_fd == line.in_fd) {
+            out_index = in_index;
+            fds[in_index].events |= POLLOUT;
+        } else if (line.out_length > 0) {
+            out_index = static_cast<int>(count);
+            fds[count++] = {line.out_fd, POLLOUT, 0};
+        }
+    }
+    if (console_fd() >= 0) {
+        console_index = static_cast<int>(count);
+        fds[count++] = {console_fd(), POLLIN, 0};
+    }
+    if (count == 0) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    if (poll(fds, count, timeout_ms) < 0)
+        return;
+    short in_events = in_index >= 0 ? fds[in_index].revents : 0;
+    short out_events = out_index >= 0 ? fds[out_index].revents : 0;
+    if (in_events & POLLIN)
+        read_waiting();
+    else if ((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL))
+        line.carrier = false;
+    if ((out_events & POLLOUT) && line.carrier)
+        write_some();
+    if (line.kind == LineKind::device && line.carrier)
+        line.carrier = serial_carrier(line.in_fd);
+    if (console_index >= 0 && fds[console_index].revents)
+        console_read_input();
+}
+
 /* Block up to timeout_ms until the caller or the console sends something; buffered output drains meanwhile. */
 void line_wait(int timeout_ms)
 {
@@ -339,45 +421,44 @@ void line_wait(int timeout_ms)
     }
     if (line.kind != LineKind::none && line.out_length > 0)
         write_some();
-    struct pollfd fds[2];
-    int count = 0;
-    int line_index = -1, console_index = -1;
-    if (line.kind != LineKind::none && line.carrier) {
-        line_index = count;
-        fds[count++] = {line.in_fd, static_cast<short>(POLLIN | (line.out_length > 0 ? POLLOUT : 0)), 0};
-    }
-    if (console_fd() >= 0) {
-        console_index = count;
-        fds[count++] = {console_fd(), POLLIN, 0};
-    }
-    if (count == 0) {
-        sleep_ms(timeout_ms);
-        return;
-    }
-    if (poll(fds, static_cast<nfds_t>(count), timeout_ms) < 0)
-        return;
-    if (line_index >= 0) {
-        short events = fds[line_index].revents;
-        if (events & POLLIN)
-            read_waiting();
-        else if (events & (POLLHUP | POLLERR | POLLNVAL))
-            line.carrier = false;
-        if ((events & POLLOUT) && line.carrier)
-            write_some();
-        if (line.kind == LineKind::device && line.carrier)
-            line.carrier = serial_carrier(line.in_fd);
-    }
-    if (console_index >= 0 && fds[console_index].revents)
-        console_read_input();
+    poll_line_and_console(timeout_ms);
 }
 
-/* Send what is buffered (about two seconds at most), give the line back as it was taken over, close it. */
+/* Block up to timeout_ms (never past the farewell's end) until the line takes output or the caller or
+ * the console sends something; the caller's bytes wait for the key waits. */
+void line_wait_room(int timeout_ms)
+{
+    console_draw();
+    int64_t deadline = wait_deadline(timeout_ms);
+    if (line.kind == LineKind::memory) {
+        memory_flush(deadline);
+        return;
+    }
+    poll_line_and_console(static_cast<int>(std::max<int64_t>(0, deadline - monotonic_ms())));
+}
+
+/* An end has begun: from now on the line's waits end about two seconds from here, and what the line then
+ * cannot take is dropped. Only the first call counts. */
+void line_begin_farewell()
+{
+    if (line.farewell_end_ms < 0)
+        line.farewell_end_ms = line_clock_ms() + farewell_ms;
+}
+
+/* True once an end has begun its farewell. */
+bool line_farewell_begun()
+{
+    return line.farewell_end_ms >= 0;
+}
+
+/* Send what is buffered (within the farewell's two seconds), give the line back as it was taken over, close it. */
 void line_close()
 {
     if (line.kind == LineKind::none)
         return;
+    line_begin_farewell();
     if (line.carrier && !line.failed)
-        line_flush(2000);
+        line_flush(farewell_ms);
     if (line.kind == LineKind::device || line.kind == LineKind::stdio) {
         serial_restore(line.in_fd);
         if (line.out_fd != line.in_fd)

@@ -42,19 +42,31 @@ static const ColourCode colour_codes[] = {
 // a new reading.
 static size_t quiet_allowance = 0;
 
-/* Hand c to the caller's line, waiting while the buffer is full but still watching carrier and clock. */
+/* The ends of the visit that every character and every wait for room look for: a signal, the keyboard
+ * time-out, the time limit, a lost carrier. */
+static void act_on_ends()
+{
+    DoorState& door = door_state;
+    act_on_signals();
+    if (!door.local_mode && timer_expired(door.inactivity_timer))
+        forced_exit(ExitReason::keyboard_timeout);
+    if (timer_expired(door.time_limit_timer))
+        forced_exit(ExitReason::time_limit);
+    if (!door.local_mode && !line_carrier())
+        forced_exit(ExitReason::carrier_lost);
+}
+
+/* Hand c to the caller's line. While the buffer stays full the door waits for room and every end of the
+ * visit still works; once an end has begun, its farewell only waits until the line gives it up. */
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
         clock_release();   // the wait takes time: the limits below and every later character read the clock anew
-        line_flush(100);
-        act_on_signals();
-        if (!line_carrier())
-            forced_exit(ExitReason::carrier_lost);
-        if (timer_expired(door_state.time_limit_timer))
-            forced_exit(ExitReason::time_limit);
-        if (line_failed())
-            break;
+        wait_for_room();
+        if (!line_farewell_begun()) {
+            act_on_ends();
+            kick_off_if_asked();   // no key wait comes while output waits, so F10 is looked for here
+        }
     }
     if (line_failed()) {
         local_message("");
@@ -66,18 +78,11 @@ static void put_to_line(uint8_t c)
 /* The tests of the visit's limits and the status line's upkeep that every character passes. */
 static void pass_limits()
 {
-    DoorState& door = door_state;
     bool own_reading = !clock_is_held();
     if (own_reading)
         clock_hold();
     status_clock();
-    act_on_signals();
-    if (!door.local_mode && timer_expired(door.inactivity_timer))
-        forced_exit(ExitReason::keyboard_timeout);
-    if (timer_expired(door.time_limit_timer))
-        forced_exit(ExitReason::time_limit);
-    if (!door.local_mode && !line_carrier())
-        forced_exit(ExitReason::carrier_lost);
+    act_on_ends();
     status_upkeep();
     if (own_reading)
         clock_release();

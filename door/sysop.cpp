@@ -167,9 +167,17 @@ void status_count_passes(size_t count)
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */
 void kick_off()
 {
+    line_begin_farewell();
     write_line("");
     write_line("Returning TO BBS, please stAND-by....");
     end_program(0);
+}
+
+/* F10 waiting among the console's keys, taken out of turn: the kick-off at once; the other keys keep their turn. */
+void kick_off_if_asked()
+{
+    if (console_take_extended_key(scan_f10))
+        kick_off();
 }
 
 /* A sysop function key F1 to F10; the key wait receives 0, or 3 after a chat. */

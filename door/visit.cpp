@@ -55,6 +55,7 @@ void clear_exit_hooks()
 void end_program(int exit_code)
 {
     clock_release();
+    line_begin_farewell();
     while (!exit_hooks.empty()) {
         void (*action)() = exit_hooks.back();
         exit_hooks.pop_back();
@@ -126,6 +127,13 @@ void release_time_slice()
     if (door_state.local_mode && console_headless() && !console_key_waiting())
         end_for_want_of_console();
     line_wait(quiet_ms());
+}
+
+/* Wait while the caller's line takes no output, until it takes some, input may be waiting or something
+ * falls due. */
+void wait_for_room()
+{
+    line_wait_room(quiet_ms());
 }
 
 /* The directory of the program as invoked, ending in '/'. */
@@ -281,9 +289,12 @@ static void report_drop_replacement(const Replacement& notes)
         local_message(path + " could not keep the group of the drop file it replaced.");
 }
 
-/* The fourteen lines into a new file beside the drop file, renamed over it once whole and on the disk. */
-static bool replace_drop_file(const std::string& rebuilt)
+/* Write the drop file anew, never in place: the fourteen lines go into a new file beside it, renamed over
+ * it once whole and on the disk, so a kill or a power cut leaves the old one or the new one. false when
+ * it could not be written. */
+bool write_drop_file()
 {
+    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
     std::string lines[drop_lines];
     format_drop_lines(lines);
     FILE* f = create_new_file(rebuilt);
@@ -299,18 +310,6 @@ static bool replace_drop_file(const std::string& rebuilt)
     fclose(f);
     if (written)
         report_drop_replacement(notes);
-    return written;
-}
-
-/* Write the drop file anew, never in place: a kill or a power cut leaves the old one or the new one.
- * The host directory's lock keeps another node's sweep of leftovers from the rebuilt file's name; at
- * the end of a visit it is not waited for beyond its tries. false when it could not be written. */
-bool write_drop_file()
-{
-    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
-    int lock = lock_directory(door_state.host_dir);
-    bool written = replace_drop_file(rebuilt);
-    unlock_directory(lock);
     return written;
 }
 

@@ -14,8 +14,6 @@
 FILE* monster_file;              // "Monster.dat", open for the whole run
 MonsterRecord editor_monster;    // the record in memory, kept between operations
 
-static const char monster_file_name[] = "Monster.dat";
-
 /* A first run starts the roster empty, in a file made anew (never through a link left under its name);
  * any other failure to open it is the run-time error. Every save goes to the one file opened here. */
 void open_monster_file()

@@ -6,6 +6,8 @@
 
 #include "ocean/monster_file.h"
 
+constexpr char monster_file_name[] = "Monster.dat";   // in the current directory, the module directory
+
 // editor.cpp
 extern FILE* monster_file;              // "Monster.dat", open from start-up to the end of the run
 extern MonsterRecord editor_monster;    // the one record that every operation fills, shows and saves
@@ -16,3 +18,12 @@ void add_monster();                     // typed, shown, saved at the end of the
 void edit_monster();                    // one record by its number on screen, from 1
 void list_monsters();                   // every record, a screen each
 void show_monster();                    // editor_monster as seven lines
+
+// roster_text.cpp
+//
+// The roster as plain text, one monster a line: name, weapon, strength,
+// pearls, experience, hit points, death statement, between tabs. Messages
+// go to standard error; the exit code is 0 when done, 1 when a file could
+// not be opened, read or written, 2 for a command line not understood, 3
+// when a monster or a line was refused and nothing was written.
+int roster_text_command(int argc, char** argv);   // --export FILE or --import FILE (appended); the exit code

@@ -1,7 +1,8 @@
 /* The drop file from arbitrary bytes: each line read as the host wrote it
    (a number that is no number is 0 and keeps its low bits, a long line is
    cut, a line missing at the end is empty), no message, and the file written
-   back is fourteen CR LF lines that read back to the same file. */
+   back is fourteen CR LF lines that read back to the same file. The drop
+   file is a real file: it is written back by a rename beside it. */
 
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,9 @@
 constexpr int drop_lines = 14;
 constexpr size_t line_length = 255;
 
-static int drop_file = -1;   // the drop file, in memory
+constexpr size_t drop_file_bound = 65536;   // bytes read of a drop file at most; longer ones are the unit tests'
+
+static std::string drop_dir;   // the host directory that holds the drop file
 
 /* The lines as a plain reading gives them: a line ends at LF, a CR before it goes, 255 characters are kept. */
 static void reference_lines(const std::string& bytes, std::string lines[drop_lines])
@@ -69,11 +72,15 @@ static void check_written(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (drop_file < 0)
-        drop_file = memory_file();
-    fill_memory_file(drop_file, data, size);
+    if (size > drop_file_bound)
+        return 0;
+    if (drop_dir.empty())
+        drop_dir = make_temp_dir();
     harness_reset();
-    door_state.drop_file_path = memory_file_path(drop_file);
+    door_state.host_dir = drop_dir;
+    door_state.drop_file_path = drop_dir + "INFO.1";
+    door_state.node_text = "1";
+    write_file(door_state.drop_file_path, std::string(reinterpret_cast<const char*>(data), size));
     drop_info = DropInfo{};
     std::string lines[drop_lines];
     reference_lines(std::string(reinterpret_cast<const char*>(data), size), lines);
@@ -84,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     format_drop_lines(first);
     if (!write_drop_file())
         abort();
-    check_written(memory_file_bytes(drop_file));
+    check_written(read_file(door_state.drop_file_path));
     drop_info = DropInfo{};
     read_drop_file();
     std::string again[drop_lines];

@@ -1,9 +1,6 @@
-// What the fuzz targets share: a simple second reading of the number rule,
-// files kept in memory, and the screen's one lasting promise.
+// What the fuzz targets share: a simple second reading of the number rule
+// and the screen's one lasting promise.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -39,42 +36,6 @@ inline bool reference_number(const std::string& text, int32_t& value)
     uint32_t bits = static_cast<uint32_t>(magnitude);
     value = static_cast<int32_t>(negative ? 0u - bits : bits);
     return true;
-}
-
-/* A file that lives in memory, opened by the game through its /proc name. */
-inline int memory_file()
-{
-    int fd = memfd_create("oqua-fuzz", 0);
-    if (fd < 0)
-        abort();
-    return fd;
-}
-
-/* The name under which the memory file opens like any other. */
-inline std::string memory_file_path(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-/* The memory file holds exactly these bytes. */
-inline void fill_memory_file(int fd, const uint8_t* data, size_t size)
-{
-    if (ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-        abort();
-}
-
-/* Every byte of the memory file. */
-inline std::string memory_file_bytes(int fd)
-{
-    std::string bytes;
-    char block[4096];
-    off_t offset = 0;
-    ssize_t got;
-    while ((got = pread(fd, block, sizeof block, offset)) > 0) {
-        bytes.append(block, static_cast<size_t>(got));
-        offset += got;
-    }
-    return bytes;
 }
 
 /* The console's cursor never leaves the text window, nor the 80x25 screen. */

@@ -104,6 +104,7 @@ struct WorldOptions {
     int node = 1;                 // names the drop file INFO.<node>
     bool local = true;            // com_port 0; otherwise COM1 handed over as FOSSIL
     int minutes = 60;             // minutes left in the drop file
+    bool demo_roster = false;     // the demo's gentle monsters instead of the tests' roster
     std::string program_path;     // the built oqua the module directory's "oqua" links to; none when empty
 };
 

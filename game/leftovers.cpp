@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -66,10 +67,15 @@ static bool is_leftover_name(const char* name, const LeftoverName* shapes, size_
     return false;
 }
 
-/* Every entry of dir of those shapes that no running visit holds goes; the directory's lock is held. */
+/* Every entry of dir of those shapes that no running visit holds goes, under the directory's lock. The
+ * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. */
 static void sweep_directory(const std::string& dir, const LeftoverName* shapes, size_t count)
 {
-    int lock = lock_shared_directory(dir);
+    int lock;
+    while ((lock = lock_directory(dir)) < 0 && errno == EINTR)
+        act_on_signals();
+    if (lock < 0)
+        return;
     if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
         while (struct dirent* e = readdir(d))
             if (is_leftover_name(e->d_name, shapes, count))

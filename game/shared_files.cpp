@@ -156,26 +156,22 @@ void copy_shared_file(const std::string& source, const std::string& copy)
 }
 
 /* A working copy that the visit keeps open, and so locked, for as long as it uses it: the start-up
- * sweep of another node passes it by. Its name appears under the directory's lock, which the sweep
- * holds too; the copying itself is done without it. Rewound for reading. */
+ * sweep of another node passes it by. Rewound for reading. */
 FILE* open_working_copy(const std::string& source, const std::string& copy)
 {
-    int lock = lock_shared_directory(copy.substr(0, copy.find_last_of('/') + 1));
     int to = create_new_fd(copy);
-    int saved = errno;
-    unlock_directory(lock);
     if (to < 0)
-        fatal_file_error(saved, "create", copy);
+        fatal_file_error(errno, "create", copy);
     int result = copy_with_retries(source, copy, to);
     if (result != 0) {
-        saved = errno;
+        int saved = errno;
         local_message("The file " + resolve_dos_name(source) + " could not be copied to " + copy + ".");
         errno = saved;
         give_up_copy(result, source, copy);
     }
     FILE* f = lseek(to, 0, SEEK_SET) == 0 ? fdopen(to, "rb") : nullptr;
     if (!f) {
-        saved = errno;
+        int saved = errno;
         remove_dos_file(copy);
         close(to);
         fatal_file_error(saved, "open", copy);

@@ -35,7 +35,7 @@ static void start_visit(int argc, char** argv)
 {
     seed_from_environment();
     door_state.program_title = "Oquarine";
-    door_state.program_version = "2.1";
+    door_state.program_version = oquarine_version;
     door_start(argc, argv);
     if (console_headless())
         screen_stop_keeping_cells();   // no console will show the sysop's screen this visit

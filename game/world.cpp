@@ -1,7 +1,7 @@
 /* A small world to play in: a host game directory with a few players, a
  * drop file for one of them and the module list, and a module directory
  * with a roster of sea monsters and the program itself. The demo and the
- * tests make their worlds here. */
+ * tests make their worlds here; the demo has monsters of its own. */
 
 #include "game/game.h"
 
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "ocean/monster_file.h"
@@ -48,7 +49,7 @@ struct WorldMonster {
     const char* death_statement;
 };
 
-// A starter roster from small fry to the deep's terrors.
+// The tests' roster, from small fry to the deep's terrors; seeded tests count on it as it stands.
 static const WorldMonster roster[] = {
     {"Angry Crab", 8, "snapping claws", "The crab's shell cracks open and it sinks into the sand."},
     {"Stinging Jellyfish", 12, "long tentacles", "The jellyfish bursts into a cloud of bubbles."},
@@ -58,6 +59,20 @@ static const WorldMonster roster[] = {
     {"Sea Serpent", 120, "coiling body", "The serpent's coils go slack and it sinks into the dark."},
     {"Giant Squid", 250, "eight arms", "The squid squirts its last ink and is gone."},
     {"Kraken", 500, "mighty tentacles", "The Kraken lets out a roar that shakes the whole ocean, then falls silent."},
+};
+
+// The demo's own roster, gentle to its level-1 visitor (attack power 16, guard 8, 20 hit points): most
+// of these die of a blow or two, so a newcomer wins fights, takes the odd hit that sends them to the
+// healer, and can still die of two hits in a row; the Sea Witch is a fight they may lose.
+static const WorldMonster demo_roster[] = {
+    {"Sea Louse", 2, "itchy bite", "The sea louse lets go and drifts off on the current."},
+    {"Puffer Fish", 3, "poison spines", "The puffer fish sighs out all its air and sinks like a stone."},
+    {"Sea Urchin", 4, "purple spines", "The urchin's spines droop and it rolls away down the reef."},
+    {"Spiteful Seahorse", 5, "curly tail", "The seahorse spins round three times and floats belly up."},
+    {"Barracuda", 6, "snaggle teeth", "The barracuda's silver flank flashes once, then it is still."},
+    {"Electric Ray", 8, "shocking touch", "The ray flickers like a dying lamp and settles into the sand."},
+    {"Giant Clam", 12, "snapping shell", "The clam's shell falls open and a tiny pearl rolls out."},
+    {"Sea Witch", 20, "cursed trident", "The sea witch shrieks, and her curse washes away with the tide."},
 };
 
 /* A record with the named fields set; the host's other bytes stay zero. */
@@ -149,14 +164,14 @@ static bool write_module_list(const std::string& host_dir, const std::string& mo
 }
 
 /* Monster.dat as the monster editor would write it, values derived from strength. */
-static bool write_roster(const std::string& module_dir)
+static bool write_roster(const std::string& module_dir, std::span<const WorldMonster> monsters)
 {
     FILE* f = create_new_file(module_dir + "Monster.dat");
     if (!f)
         return false;
     bool written = true;
     long index = 0;
-    for (const WorldMonster& m : roster) {
+    for (const WorldMonster& m : monsters) {
         MonsterRecord record;
         record.name = m.name;
         record.strength = m.strength;
@@ -188,6 +203,7 @@ bool make_world(const std::string& host, const std::string& module, const WorldO
     std::string host_dir = dir_with_slash(host);
     std::string module_dir = dir_with_slash(module);
     return write_player_file(host_dir, options.players) && write_visit_drop_file(host_dir, options) &&
-           write_module_list(host_dir, module_dir) && write_roster(module_dir) &&
+           write_module_list(host_dir, module_dir) &&
+           write_roster(module_dir, options.demo_roster ? std::span(demo_roster) : std::span(roster)) &&
            link_program(module_dir, options.program_path);
 }

@@ -116,6 +116,13 @@ bool dos_file_exists(const std::string& path)
     return access(real.c_str(), R_OK) == 0;
 }
 
+/* Tells "not there" apart from "there but unusable", which the run-time error report explains better. */
+bool dos_file_missing(const std::string& path)
+{
+    struct stat st;
+    return lstat(resolve_dos_name(path).c_str(), &st) != 0 && errno == ENOENT;
+}
+
 /* Deletes whichever case of the name the directory holds. */
 bool remove_dos_file(const std::string& path)
 {

@@ -1,25 +1,32 @@
 /* The lock that keeps two nodes from rebuilding one shared file at once.
  *
- * No node waits for another for long: the lock is tried without blocking,
- * a few dozen times over about a second, so a node that was stopped while
- * it held the lock cannot hold the others with it. A signal that comes
- * while the lock is tried ends the tries at once, so its caller can act on
- * it. The lock is the process's own: taken again where it is held already
- * (an end of the visit inside a rebuild), it is counted, not waited for. */
+ * No node waits for a stuck one: the lock is tried without blocking, every
+ * few milliseconds, and a second in which it has not changed hands ends the
+ * tries, so a node that was stopped while it held the lock cannot hold the
+ * others with it. Nodes that take it in turn are waited for, however many
+ * queue at once: each new holder sets the lock file's times, which the
+ * waiting nodes watch. A signal that comes while the lock is tried ends the
+ * tries at once, so its caller can act on it; the signals the program
+ * catches are held back outside the pauses between tries, so none slips
+ * through between two of them. The lock is the process's own: taken again
+ * where it is held already (an end of the visit inside a rebuild), it is
+ * counted, not waited for. */
 
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <vector>
 
-constexpr int lock_attempts = 20;       // tries of the lock before it counts as held by another node
-constexpr int lock_pause_ms = 50;       // between two tries: about a second in all
+constexpr int lock_attempts = 200;      // tries without a change of holder before the lock counts as stuck
+constexpr int lock_pause_ms = 5;        // between two tries: a second of them in all, and short enough that
+                                        // a node waiting among many is not passed over again and again
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 
 struct HeldLock {
@@ -56,30 +63,73 @@ static int open_lock_file(const std::string& path)
     return -1;
 }
 
-/* A pause between tries; false when a signal cut it short. */
-static bool pause_between_tries()
+/* A pause between tries with the signals let through that the tries hold back; false when one came. */
+static bool pause_between_tries(const sigset_t& let_through)
 {
     struct timespec pause = {0, lock_pause_ms * 1000000L};
-    return nanosleep(&pause, nullptr) == 0;
+    return ppoll(nullptr, 0, &pause, &let_through) == 0;
 }
 
-/* Tries the lock until it is had, a signal comes or about a second has passed. */
-static bool try_lock(int fd)
+/* When the lock last changed hands, as its holders mark it; zero when unknown. */
+static struct timespec last_taken(int fd)
 {
-    for (int attempt = 1;; attempt++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_mtim : timespec{};
+}
+
+/* The tries, with the caught signals held back but during the pauses: one that comes while the lock is
+ * asked for is taken at the next pause, never lost between two. Taken, the lock is marked for the nodes
+ * that wait (a lock file this node may not write goes unmarked). */
+static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
+{
+    struct timespec seen = last_taken(fd);
+    for (int unchanged = 1;; unchanged++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            futimens(fd, nullptr);
             return true;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (attempt == lock_attempts) {
+        struct timespec taken = last_taken(fd);
+        if (taken.tv_sec != seen.tv_sec || taken.tv_nsec != seen.tv_nsec) {
+            seen = taken;
+            unchanged = 1;
+        }
+        if (unchanged == lock_attempts) {
             errno = EWOULDBLOCK;
             return false;
         }
-        if (!pause_between_tries()) {
+        if (!pause_between_tries(let_through)) {
             errno = EINTR;
             return false;
         }
     }
+}
+
+/* The signals that the program catches; the others (a child that stops, say) pass the tries by. */
+static sigset_t caught_signals()
+{
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int number = 1; number < NSIG; number++) {
+        struct sigaction action;
+        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+            sigaddset(&caught, number);
+    }
+    return caught;
+}
+
+/* Tries the lock until it is had, a caught signal comes or a second passes in which it does not change
+ * hands. */
+static bool try_lock(int fd)
+{
+    sigset_t caught = caught_signals(), before;
+    sigprocmask(SIG_BLOCK, &caught, &before);
+    bool locked = try_lock_holding_signals(fd, before);
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return locked;
 }
 
 /* The lock this process holds already on the file open as fd, or nullptr. */

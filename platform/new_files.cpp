@@ -11,7 +11,8 @@
  *
  * A file is made as an anonymous file of its directory (O_TMPFILE) and
  * linked in under its name when locked; where the file system has no
- * anonymous files, under its name at once with O_CREAT|O_EXCL|O_NOFOLLOW.
+ * anonymous files, under its name at once with O_CREAT|O_EXCL|O_NOFOLLOW,
+ * holding the directory's lock meanwhile.
  */
 
 #include "platform/platform.h"
@@ -95,8 +96,8 @@ static int create_linked(const std::string& path)
     return close_keeping_errno(fd);
 }
 
-/* The named path: created exclusively under the name, locked at once. */
-static int create_named(const std::string& path)
+/* O_CREAT|O_EXCL|O_NOFOLLOW under the name, an entry that holds it removed first; locked at once. */
+static int create_exclusively(const std::string& path)
 {
     for (int attempt = 0; attempt < name_attempts; attempt++) {
         int fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, new_file_mode);
@@ -111,9 +112,24 @@ static int create_named(const std::string& path)
     return -1;
 }
 
-/* A new, empty file under path, open for reading and writing and locked while open; -1 + errno. */
+/* The named path: created exclusively under the name and locked at once, while the directory's lock is
+ * held where it can be had, so a sweep of leftovers (which holds it too) never finds the file unlocked. */
+static int create_named(const std::string& path)
+{
+    int lock = lock_directory(directory_of(path));
+    int fd = create_exclusively(path);
+    int saved = errno;
+    unlock_directory(lock);
+    errno = saved;
+    return fd;
+}
+
+/* A new, empty file under path, open for reading and writing and locked while open; -1 + errno. An
+ * entry of the name in another letter case goes first, so the name resolves to the new file alone. */
 int create_new_fd(const std::string& path)
 {
+    if (resolve_dos_name(path) != path && !clear_name(path))
+        return -1;
     int fd = create_linked(path);
     if (fd < 0 && errno == EOPNOTSUPP)
         fd = create_named(path);

@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <string>
 
+// about.cpp
+
+extern const char oquarine_version[];                    // "2.1": the status line's and every --version's
+bool answer_about(const std::string& argument, const char* program, const char* help);  // --help, --version on stdout
+int usage_error(const char* program, const std::string& problem);  // one line on standard error; returns 2
+
 // files.cpp
 //
 // DOS compares file names without regard to case. Every open, test, delete
@@ -20,6 +26,7 @@ FILE* open_dos_file(const std::string& path, const char* mode);  // "rb" or "r+b
 int open_dos_fd(const std::string& path, int flags);     // open(2) for reading or updating; -1 + errno
 std::string file_kind_text(const std::string& path);     // "a FIFO", "a directory", ...; empty for a regular file or none
 bool dos_file_exists(const std::string& path);           // a regular file opens for reading
+bool dos_file_missing(const std::string& path);          // no entry of that name in any case (a dangling link is one)
 bool remove_dos_file(const std::string& path);           // false + errno
 bool rename_dos_file(const std::string& from, const std::string& to);  // atomic replace; false + errno
 bool link_new_dos_file(const std::string& existing, const std::string& name);  // a second name; EEXIST when taken
@@ -54,7 +61,8 @@ bool remove_unheld_file(const std::string& path);        // a leftover no one ho
 // Copies of oqua on other nodes share files. Each read-modify-write of a
 // shared file holds an exclusive flock on "OQUA.lck" in that file's
 // directory; the lock file is created when missing and never deleted. It is
-// tried for about a second; a process takes its own lock again freely.
+// tried until about a second passes in which it does not change hands (its
+// holders set the file's times); a process takes its own lock again freely.
 
 int lock_directory(const std::string& dir);              // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);

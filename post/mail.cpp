@@ -195,21 +195,12 @@ static void post_letter(const std::string& draft, uint16_t recipient)
     }
 }
 
-/* The draft is named under the directory's lock, which the start-up sweep of leftovers holds too. */
-static FILE* create_draft(const std::string& draft)
-{
-    int lock = lock_shared_directory(door_state.module_dir);
-    FILE* f = create_file_checked(draft);
-    unlock_directory(lock);
-    return f;
-}
-
 /* Line 1 is written even when empty; the text ends before the first empty line after it.
  * The letter is written whole and to the disk under the writer's number first, then posted. */
 void save_mail(uint16_t recipient)
 {
     std::string draft = door_state.module_dir + player_number_text() + ".new";
-    FILE* f = create_draft(draft);
+    FILE* f = create_file_checked(draft);
     write_line_checked(f, player_number_text(), draft);
     write_line_checked(f, mail_buffer.lines[1], draft);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)

@@ -1,32 +1,64 @@
-/* The setup program's menu and its four actions. The directories are used
-   exactly as typed: the prompts ask the sysop for the ending '/'. Every file
-   operation is tested; a failure ends the program with the run-time error
-   report, and what was already done stays done. */
+/* The setup program's menu, its four actions and the steps they share with
+   the command line. A directory given without its ending '/' gets one.
+   Install refuses, before it writes anything, directories that LORD could
+   not start the module from. Every file operation is tested; a failure ends
+   the program with the run-time error report, and what was already done
+   stays done. */
 
 #include "setup/setup.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
 
-std::string host_dir;     // LORD's directory as typed, with its ending '/'
-std::string module_dir;   // the module's directory as typed, with its ending '/'
+std::string host_dir;              // LORD's directory as given, with its ending '/'
+std::string module_dir;            // the module's directory as given, with its ending '/'
+bool setup_from_command_line;      // a script runs one command: no menu, no pauses
 
-static const size_t longest_directory = 255;      // a line of OQUA.cfg
 static const size_t longest_list_line = 65535;    // lines of 3rdparty.dat are copied whole
 
 /* The command line of the module's entry in 3rdparty.dat; uninstall looks for exactly this line. */
-static std::string entry_line()
+std::string entry_line()
 {
     return module_dir + "oqua * " + host_dir;
+}
+
+/* A result for the sysop: on the menu's screen, or one line of standard output for a script. */
+static void say(const std::string& text)
+{
+    if (setup_from_command_line)
+        printf("%s\n", text.c_str());
+    else
+        term_write_line(text);
+}
+
+/* Something a sysop should know though the step worked: a script's log gets it on standard error. */
+static void warn(const std::string& text)
+{
+    if (setup_from_command_line)
+        fprintf(stderr, "oquasetup: %s\n", text.c_str());
+    else
+        term_write_line(text);
+}
+
+/* The run-time error report, on the screen of the menu, or as a script's one line on standard error. */
+[[noreturn]] static void fail(int error_number, const char* action, const std::string& path)
+{
+    if (!setup_from_command_line)
+        term_file_error(error_number, action, path);
+    fflush(stdout);
+    fprintf(stderr, "oquasetup: %s\n", runtime_error_text(error_number, action, path).c_str());
+    exit(1);
 }
 
 /* A write still buffered can fail at the close. */
 static void close_or_fail(FILE* file, const std::string& path)
 {
     if (!close_dos_file(file))
-        term_file_error(errno, "close", path);
+        fail(errno, "close", path);
 }
 
 /* Each file operation is tested: a failure ends the program, and the steps already done stay done. */
@@ -34,7 +66,7 @@ static FILE* open_or_fail(const std::string& path)
 {
     FILE* file = open_dos_file(path, "rb");
     if (!file)
-        term_file_error(errno, "open", path);
+        fail(errno, "open", path);
     return file;
 }
 
@@ -43,7 +75,7 @@ static FILE* create_or_fail(const std::string& path)
 {
     FILE* file = create_new_file(path);
     if (!file)
-        term_file_error(errno, "create", path);
+        fail(errno, "create", path);
     return file;
 }
 
@@ -55,27 +87,27 @@ static void replace_or_fail(FILE* file, const std::string& written, const std::s
     if (fflush(file) != 0 || !replace_file(fileno(file), written, path, notes)) {
         int saved = errno;
         remove_dos_file(written);
-        term_file_error(saved, "rename", path);
+        fail(saved, "rename", path);
     }
     close_or_fail(file, path);
     if (notes.replaced_link)
-        term_write_line(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+        warn(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
     if (notes.group_lost)
-        term_write_line(path + " could not keep the group of the file it replaced.");
+        warn(path + " could not keep the group of the file it replaced.");
 }
 
 /* One CR LF line, or the run-time error. */
 static void write_line_or_fail(FILE* file, const std::string& line, const std::string& path)
 {
     if (!write_text_line(file, line))
-        term_file_error(errno, "write", path);
+        fail(errno, "write", path);
 }
 
 /* A file that cannot be deleted ends the program like any other failed step. */
 static void delete_or_fail(const std::string& path)
 {
     if (!remove_dos_file(path))
-        term_file_error(errno, "delete", path);
+        fail(errno, "delete", path);
 }
 
 /* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */
@@ -91,7 +123,7 @@ static bool read_line_or_fail(FILE* file, std::string& line, size_t max_length, 
     if (read_text_line(file, line, max_length))
         return true;
     if (ferror(file))
-        term_file_error(errno, "read", path);
+        fail(errno, "read", path);
     return false;
 }
 
@@ -121,6 +153,29 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
     replace_or_fail(temporary, temporary_path, list_path);
 }
 
+/* Every entry of the module goes, wherever it stands, each with the title line after it; the marker
+ * goes with them. */
+void remove_module()
+{
+    rewrite_module_list("OQUA.tmp", true, false);
+    delete_if_present(module_dir + "LORD35.YES");
+    say("Oquarine has been UnInstalled");
+}
+
+/* Looked for before a command uninstalls, so that directories mistyped in a script are not taken for done. */
+bool module_listed()
+{
+    std::string list_path = host_dir + "3rdparty.dat";
+    FILE* list = open_or_fail(list_path);
+    std::string entry = entry_line();
+    std::string line;
+    bool found = false;
+    while (!found && read_line_or_fail(list, line, longest_list_line, list_path))
+        found = line == entry;
+    close_or_fail(list, list_path);
+    return found;
+}
+
 /* OQUA.cfg in dir: the two directories, one a line, written beside it and renamed over it. */
 static void write_config(const std::string& dir)
 {
@@ -132,18 +187,30 @@ static void write_config(const std::string& dir)
     replace_or_fail(file, written, path);
 }
 
-/* The directories from the OQUA.cfg of the current directory; a line it lacks reads as empty. */
-static void read_config(const std::string& path)
+/* The two directories of an OQUA.cfg; a line it lacks reads as empty. */
+static void read_config(const std::string& path, std::string& host, std::string& module)
 {
     FILE* file = open_or_fail(path);
-    if (!read_line_or_fail(file, host_dir, longest_directory, path))
-        host_dir.clear();
-    if (!read_line_or_fail(file, module_dir, longest_directory, path))
-        module_dir.clear();
+    if (!read_line_or_fail(file, host, longest_directory, path))
+        host.clear();
+    if (!read_line_or_fail(file, module, longest_directory, path))
+        module.clear();
     close_or_fail(file, path);
 }
 
-/* The closing pause of install and uninstall. */
+/* A copy that records another installation is left alone: it belongs to that one. */
+void delete_config_naming_pair(const std::string& dir)
+{
+    std::string path = dir + "OQUA.cfg";
+    if (dos_file_missing(path))
+        return;
+    std::string host, module;
+    read_config(path, host, module);
+    if (host == host_dir && module == module_dir)
+        delete_or_fail(path);
+}
+
+/* The closing pause of the menu's actions. */
 static void press_a_key()
 {
     term_write_line("Press a key");
@@ -189,9 +256,9 @@ void configure_directories()
 {
     term_clear();
     term_write_line("Enter Path to your LORD Directory \"/home/bbs/lord/\" include ending /");
-    host_dir = term_read_line();
+    host_dir = dir_with_slash(term_read_line());
     term_write_line("Enter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /");
-    module_dir = term_read_line();
+    module_dir = dir_with_slash(term_read_line());
     term_write_line("Press ENTER/RETURN to Continue");
     int key;
     do
@@ -199,20 +266,47 @@ void configure_directories()
     while (key != 13 && key != -1);
 }
 
-/* The list is not searched first: installing twice lists the module twice. */
-void install()
+/* An entry LORD cannot start is refused before anything is written; the list is not searched first,
+ * so installing twice lists the module twice. */
+std::string install_module(const std::string& config_dir)
 {
+    std::string problem = install_problem();
+    if (!problem.empty())
+        return problem;
     rewrite_module_list("Oqua.tmp", false, true);
     write_config(host_dir);
-    write_config("");
-    term_write_line("Oquarine has been Installed");
+    write_config(config_dir);
+    say("Oquarine has been Installed");
+    return "";
+}
+
+/* The second copy of OQUA.cfg goes into the current directory, where U looks for it; a refusal is shown
+ * until a key. */
+void install()
+{
+    std::string problem = install_module("");
+    if (!problem.empty())
+        term_write_line(problem);
     press_a_key();
+}
+
+/* Without the OQUA.cfg that install left in this directory the entry cannot be found: the sysop is told where to go. */
+static bool config_is_here()
+{
+    if (!dos_file_missing("OQUA.cfg"))
+        return true;
+    term_write_line("There is no OQUA.cfg here: configure the module (C) and install it (I),");
+    term_write_line("or run UnInstall in the directory where the module was installed.");
+    press_a_key();
+    return false;
 }
 
 /* The directories come from the OQUA.cfg left here by install, so the entry it wrote is found again. */
 void uninstall()
 {
-    read_config("OQUA.cfg");
+    if (!config_is_here())
+        return;
+    read_config("OQUA.cfg", host_dir, module_dir);
     std::string host_copy = host_dir + "OQUA.cfg";
     std::error_code unused;
     bool one_copy = std::filesystem::equivalent(resolve_dos_name(host_copy), resolve_dos_name("OQUA.cfg"), unused);
@@ -222,13 +316,24 @@ void uninstall()
         close_or_fail(open_or_fail(host_copy), host_copy);
         delete_or_fail(host_copy);
     }
-    rewrite_module_list("OQUA.tmp", true, false);
-    delete_if_present(module_dir + "LORD35.YES");
-    term_write_line("Oquarine has been UnInstalled");
+    remove_module();
     press_a_key();
 }
 
 /* The game looks for LORD35.YES at start-up: the shell renter opens only with LORD 3.5 or later. */
+void mark_host_version(bool at_least_35)
+{
+    std::string marker = module_dir + "LORD35.YES";
+    if (at_least_35) {
+        say("You are setup using Lord Version 3.5");
+        close_or_fail(create_or_fail(marker), marker);
+    } else {
+        say("You are setup using an earlier version");
+        delete_if_present(marker);
+    }
+}
+
+/* Asked until the answer is Y or N; the menu follows at once. */
 void choose_host_version()
 {
     int key;
@@ -236,12 +341,6 @@ void choose_host_version()
         term_write_line("Are you using Lord Version 3.5 or later? Y/N");
         key = term_read_upper_key();
     } while (key != 'Y' && key != 'N' && key != -1);
-    std::string marker = module_dir + "LORD35.YES";
-    if (key == 'Y') {
-        term_write_line("You are setup using Lord Version 3.5");
-        close_or_fail(create_or_fail(marker), marker);
-    } else if (key == 'N') {
-        term_write_line("You are setup using an earlier version");
-        delete_if_present(marker);
-    }
+    if (key != -1)
+        mark_host_version(key == 'Y');
 }

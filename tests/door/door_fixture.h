@@ -2,7 +2,11 @@
 // and a drop file, with the visit in memory pointing at them.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
 
 #include "door/door.h"
 #include "platform/bytes.h"
@@ -54,3 +58,36 @@ inline bool console_shows(const std::string& text)
         screen += screen_row_text(row);
     return screen.find(text) != std::string::npos;
 }
+
+/* The master side of a pseudo-terminal whose slave the door opens. */
+struct Pty {
+    int master = -1;
+    std::string slave;
+};
+
+/* A fresh pseudo-terminal; the door opens its slave by name. */
+inline Pty open_pty()
+{
+    Pty pty;
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(pty.master);
+    unlockpt(pty.master);
+    pty.slave = ptsname(pty.master);
+    return pty;
+}
+
+/* What the door has written to the pty so far. */
+inline std::string drain(const Pty& pty)
+{
+    std::string bytes;
+    char buffer[4096];
+    struct pollfd p = {pty.master, POLLIN, 0};
+    while (poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+        ssize_t n = read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+

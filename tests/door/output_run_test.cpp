@@ -102,6 +102,7 @@ struct Start {
     int clock_moves_ms = 0;           // then the time goes on by so much
     bool hang_up = false;             // a SIGHUP has come in before the text
     bool terminate = false;           // a SIGTERM has
+    bool f10 = false;                 // the sysop has pressed F10, which only a wait for room takes out of turn
 };
 
 void begin(const Start& start)
@@ -126,6 +127,8 @@ void begin(const Start& start)
     hangup_signalled = start.hang_up;
     terminate_signalled = start.terminate;
     line_memory_take_only(start.caller_takes);
+    if (start.f10)
+        harness_local_keys(std::string("\0\x44", 2));
 }
 
 Outcome finish(bool ended)
@@ -207,6 +210,8 @@ const Start starts[] = {
     {.window = {40, 3, 41, 6}, .cursor = {79, 2}},
     {.caller_takes = 0},
     {.caller_takes = 500, .seconds_left = 1},
+    {.caller_takes = 300, .idle_seconds_left = 5},
+    {.caller_takes = 300, .f10 = true},
     {.clock_delay = 4, .clock_shown = true},
     {.clock_delay = 4, .clock_shown = true, .clock_moves_ms = 1000},
     {.poll_count = 999, .clock_shown = true, .clock_moves_ms = 60000},

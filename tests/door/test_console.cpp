@@ -196,6 +196,16 @@ TEST_F(ConsoleTest, PushedKeysComeFirstAndCloseForgetsThem)
     EXPECT_FALSE(console_key_waiting());
 }
 
+TEST_F(ConsoleTest, F10IsTakenOutOfTurnAndTheOtherKeysKeepTheirOrder)
+{
+    console_open(true);
+    type("a\x1bOPD\x1b[21~b");   // a letter, F1, a D (the scan code of F10 as a letter), F10, a letter
+    EXPECT_TRUE(console_take_extended_key(0x44));
+    EXPECT_FALSE(console_take_extended_key(0x44)) << "taken once";
+    EXPECT_FALSE(console_take_extended_key(0x3C)) << "F2 was not typed";
+    EXPECT_EQ(keys(), std::string("a\0\x3b" "Db", 5));
+}
+
 TEST_F(ConsoleTest, TheTerminalIsRawWhileOpenAndRestoredAfter)
 {
     struct termios before;

@@ -15,37 +15,6 @@
 
 namespace {
 
-/* The master side of a pseudo-terminal whose slave the door opens. */
-struct Pty {
-    int master = -1;
-    std::string slave;
-};
-
-Pty open_pty()
-{
-    Pty pty;
-    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(pty.master);
-    unlockpt(pty.master);
-    pty.slave = ptsname(pty.master);
-    return pty;
-}
-
-/* What the door has written to the pty so far. */
-std::string drain(const Pty& pty)
-{
-    std::string bytes;
-    char buffer[4096];
-    struct pollfd p = {pty.master, POLLIN, 0};
-    while (poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
-        ssize_t n = read(pty.master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
-}
-
 std::string drop_text(const std::vector<std::string>& lines)
 {
     std::string text;

@@ -8,12 +8,18 @@ started that way, the caller's line handed over as FOSSIL, and optionally
 a second pseudo-terminal as the sysop's console (OQUA_CONSOLE). What each
 side saw is rendered with pyte. Every wait has a timeout; randomness is
 replayed with OQUA_SEED; time runs faster under libfaketime where a test
-needs minutes to pass.
+needs minutes to pass. A wait looks only at what was sent after the last key
+(or signal): a prompt still on the screen from before is never taken for its
+answer. The console is watched drawing by drawing, since the door clears it
+when it ends.
 """
 
+import contextlib
 import fcntl
 import os
 import pty
+import re
+import resource
 import select
 import signal
 import struct
@@ -25,6 +31,8 @@ from pathlib import Path
 
 import pyte
 import pytest
+
+from visit_driver import ScriptFollower, plain
 
 RECORD_SIZE = 236
 NAME_CAPACITY = 30
@@ -61,7 +69,18 @@ MONSTER_FIELDS = {  # offset, capacity for texts, struct format for numbers
     "experience": (130, "<i"), "hit_points": (134, "<i"), "death_statement": (138, 100),
 }
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+def find_libfaketime():
+    """The library of Debian's libfaketime package, in the directory of this machine's architecture; "" without it."""
+    try:
+        listed = subprocess.run(["dpkg", "-L", "libfaketime"], capture_output=True, text=True, timeout=30).stdout
+    except OSError:
+        return ""
+    found = [path for path in listed.split("\n") if path.endswith("/faketime/libfaketime.so.1")]
+    return found[0] if found else ""
+
+
+LIBFAKETIME = find_libfaketime()
 
 
 # ---------------------------------------------------------------- the build
@@ -244,17 +263,19 @@ def world(tmp_path):
 # ---------------------------------------------------------------- terminals
 
 class Pty:
-    """One pseudo-terminal: the test holds the master, the program gets the slave."""
+    """One pseudo-terminal: the test holds the master, the program gets the slave. Unless read is False,
+    a thread reads everything the program writes; otherwise the terminal fills up and then takes nothing."""
 
-    def __init__(self, rows, columns):
+    def __init__(self, rows, columns, read=True):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.name = os.ttyname(self.slave)
         self.data = bytearray()
         self.lock = threading.Lock()
         self.open = True
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        self.reader = threading.Thread(target=self._read, daemon=True) if read else None
+        if self.reader:
+            self.reader.start()
 
     def _read(self):
         while self.open:
@@ -276,6 +297,8 @@ class Pty:
 
     def drain(self, quiet=0.15, limit=5):
         """Wait until what the program wrote has all been read: nothing new for a moment."""
+        if not self.reader:
+            return
         deadline = time.monotonic() + limit
         size = -1
         while self.open and len(self.data) != size and time.monotonic() < deadline:
@@ -287,15 +310,25 @@ class Pty:
             data = data.encode("cp437")
         os.write(self.master, data)
 
+    def size(self):
+        """Rows and columns."""
+        rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(self.master, termios.TIOCGWINSZ, b"\0" * 8))
+        return rows, columns
+
     def settings(self):
         """The slave's termios settings."""
         return termios.tcgetattr(self.slave)
+
+    def full(self):
+        """True when the terminal takes no more of what the program writes."""
+        return not select.select([], [self.slave], [], 0)[1]
 
     def close_master(self):
         """Hang up: the caller's side of the line is gone."""
         if self.open:
             self.open = False
-            self.reader.join(1)
+            if self.reader:
+                self.reader.join(1)
             os.close(self.master)
 
     def close(self):
@@ -321,6 +354,41 @@ def console_screen(data, rows=25, columns=80):
 
 def screen_text(screen):
     return "\n".join(screen.display)
+
+
+CURSOR_PLACED = re.compile(rb"\x1b\[[0-9;]*H")
+
+
+class ScreenWatch:
+    """A console's screen followed through its byte stream from a point on, drawing by drawing (the console
+    draws only the cells that change, placing the cursor before each stretch): every row drawn since that
+    point is remembered as it stood, so a text drawn and cleared again between two looks is still seen."""
+
+    def __init__(self, terminal, start, rows, columns):
+        self.terminal = terminal
+        self.start = start
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.stream.feed(terminal.bytes()[:start])
+        self.screen.dirty.clear()
+        self.position = start
+        self.rows_seen = set()
+
+    def row_text(self, row):
+        line = self.screen.buffer[row]
+        return "".join(line[column].data for column in range(self.screen.columns))
+
+    def shown(self, text):
+        """True once text has stood on a row drawn since the start."""
+        data = self.terminal.bytes()
+        ends = [found.end() for found in CURSOR_PLACED.finditer(data, self.position)] + [len(data)]
+        for end in ends:
+            if end > self.position:
+                self.stream.feed(data[self.position:end])
+                self.position = end
+                self.rows_seen.update(self.row_text(row) for row in self.screen.dirty)
+                self.screen.dirty.clear()
+        return any(text in row for row in self.rows_seen)
 
 
 class Program:
@@ -382,11 +450,15 @@ class Door(Program):
     """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
-                 console_size=(25, 80), local=False):
+                 console_size=(25, 80), local=False, caller_reads=True):
         self.world = world
         self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
-        self.caller = Pty(25, 80) if local else Pty(24, 80)
+        self.caller = Pty(25 if local else 24, 80, read=caller_reads)
         self.console = Pty(*console_size) if console else None
+        self.typed = bytearray()   # every key sent on the caller's line, in order
+        self.caller_mark = 0       # bytes each side had been sent when the last key or signal went in
+        self.console_mark = 0
+        self.watches = {}          # a ScreenWatch per console terminal, from its mark on
         self.caller_settings = self.caller.settings()
         environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
         environment["TERM"] = "xterm"
@@ -395,6 +467,7 @@ class Door(Program):
         if self.console:
             environment["OQUA_CONSOLE"] = self.console.name
         if speed:
+            assert LIBFAKETIME, "libfaketime is not installed (Debian's package libfaketime)"
             environment["LD_PRELOAD"] = LIBFAKETIME
             environment["FAKETIME"] = f"+0 x{speed}"
             environment["FAKETIME_NO_CACHE"] = "1"
@@ -417,9 +490,7 @@ class Door(Program):
         return console_screen(self.console.bytes(), *self.console_size())
 
     def console_size(self):
-        rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(self.console.master, termios.TIOCGWINSZ,
-                                                                 b"\0" * 8))
-        return rows, columns
+        return self.console.size()
 
     def console_text(self):
         return screen_text(self.console_screen())
@@ -438,19 +509,46 @@ class Door(Program):
             time.sleep(0.02)
         raise AssertionError(f"timed out waiting for {what}\n{self.report()}")
 
+    def mark(self):
+        """From now on the waits look only at what each side is sent after this point."""
+        self.caller_mark = len(self.output())
+        if self.console:
+            self.console_mark = len(self.console.bytes())
+
+    def sent(self):
+        """What the caller has been sent since the last key, as text: colour, cursor and erase sequences out."""
+        return plain(self.output()[self.caller_mark:])
+
+    def watch(self, terminal, start):
+        """The console terminal's screens since start, followed from where the last look left off."""
+        watch = self.watches.get(terminal.name)
+        if watch is None or watch.start != start:
+            watch = self.watches[terminal.name] = ScreenWatch(terminal, start, *terminal.size())
+        return watch
+
+    def shown(self, text):
+        """True when text has been sent to the caller since the last key; on a local visit, drawn there."""
+        if self.local:
+            return self.watch(self.caller, self.caller_mark).shown(text)
+        return text in self.sent()
+
+    def console_shown(self, text):
+        """True when the sysop's console has shown text since the last key, even if it is gone again."""
+        return self.watch(self.console, self.console_mark).shown(text)
+
     def wait_for(self, text, timeout=10):
-        """Wait until the caller's screen shows text."""
-        self.wait_until(lambda: text in self.text(), timeout, repr(text))
+        """Wait until text has been sent to the caller since the last key."""
+        self.wait_until(lambda: self.shown(text), timeout, repr(text))
 
     def wait_for_bytes(self, data, timeout=10):
-        """Wait until the caller has been sent these bytes."""
+        """Wait until the caller has been sent these bytes since the last key."""
         if isinstance(data, str):
             data = data.encode("cp437")
-        self.wait_until(lambda: data in self.output(), timeout, repr(data))
+        self.wait_until(lambda: data in self.output()[self.caller_mark:], timeout, repr(data))
 
     def wait_for_console(self, text, timeout=10):
-        """Wait until the sysop's console shows text."""
-        self.wait_until(lambda: text in self.console_text(), timeout, f"console {text!r}")
+        """Wait until the sysop's console has shown text since the last key, even if it is gone again."""
+        self.wait_until(lambda: self.console_shown(text), timeout, f"console {text!r}")
 
     def quiet(self, seconds=0.3):
         """Wait until nothing more arrives for the caller for a moment."""
@@ -463,11 +561,21 @@ class Door(Program):
             last = now
             time.sleep(seconds)
 
+    def send(self, keys):
+        if isinstance(keys, str):
+            keys = keys.encode("cp437")
+        if keys:
+            self.mark()
+        self.typed += keys
+        super().send(keys)
+
     def send_console(self, keys):
+        self.mark()
         self.console.send(keys)
 
     def type_console(self, text, gap=0.05):
         """Keys typed one by one, as a sysop types: the key wait keeps only the last of keys typed ahead."""
+        self.mark()
         for key in text:
             self.console.send(key)
             time.sleep(gap)
@@ -476,6 +584,7 @@ class Door(Program):
         self.caller.close_master()
 
     def signal(self, number=signal.SIGHUP):
+        self.mark()
         self.process.send_signal(number)
 
     def wait_exit(self, timeout=15):
@@ -514,6 +623,103 @@ def door_run():
         door.close()
 
 
+def follow(door, steps, timeout=30):
+    """Type each step's keys once its text has reached the caller, in order, until the script is done."""
+    follower = ScriptFollower(steps)
+    door.wait_until(lambda: door.send(follower.due_keys(plain(door.output()))) or follower.finished(), timeout,
+                    f"the script's step {follower.waiting_for()!r}")
+
+
+@contextlib.contextmanager
+def started_with(umask=None, file_size=None):
+    """Programs started inside the block inherit this umask and this limit of bytes per file (as `ulimit -f`)."""
+    old_umask = os.umask(umask) if umask is not None else None
+    old_limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if file_size is not None:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, old_limit[1]))
+    try:
+        yield
+    finally:
+        if old_umask is not None:
+            os.umask(old_umask)
+        resource.setrlimit(resource.RLIMIT_FSIZE, old_limit)
+
+
+def open_paths(pid):
+    """What a running process has open, as /proc names it; empty once it has ended."""
+    paths = set()
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return paths
+    for descriptor in descriptors:
+        try:
+            paths.add(os.readlink(f"/proc/{pid}/fd/{descriptor}"))
+        except OSError:
+            pass
+    return paths
+
+
+# ---------------------------------------------------------------- the sysop's tools
+
+class Tool(Program):
+    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
+
+    def __init__(self, name, cwd):
+        terminal = Pty(25, 80)
+        self.settings_before = terminal.settings()
+        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
+
+    def text(self):
+        return screen_text(caller_screen(self.output(), rows=25))
+
+    def report(self):
+        return f"{self.text()}\n{super().report()}"
+
+    def wait_for(self, data, times=1, timeout=10):
+        """Wait until the tool has written these bytes so many times in all."""
+        if isinstance(data, str):
+            data = data.encode()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.output().count(data) >= times:
+                return
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.report()}")
+
+    def close(self):
+        self.end()
+        self.terminal.close()
+
+
+@pytest.fixture
+def tool_run():
+    """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
+    tools = []
+
+    def start(name, cwd):
+        tool = Tool(name, cwd)
+        tools.append(tool)
+        tool.wait_for("Q")
+        return tool
+
+    yield start
+    for tool in tools:
+        tool.close()
+
+
+def configure(tool, lord, oqua, ending="/"):
+    """The setup program's configuration screen: both directories typed with their ending '/' (or what ending
+    says), then Enter."""
+    tool.send("c")
+    tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
+    tool.send(f"{lord}{ending}\r")
+    tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
+    tool.send(f"{oqua}{ending}\r")
+    tool.wait_for("Press ENTER/RETURN to Continue\r\n")
+    tool.send("x\r")
+
+
 # ---------------------------------------------------------------- a caller's way through a visit
 
 PAUSE = "Press any key to continue."
@@ -521,24 +727,29 @@ SHARK = "YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!"
 
 
 def settle(door, wanted, timeout=15):
-    """Answer every pause (intro, encounters, events) until the screen shows wanted at a prompt;
-    a shark finds the player's children hidden."""
+    """Answer every pause (intro, encounters, events) until wanted has been sent, and return the screen; a shark
+    finds the player's children hidden. Only what was sent after the last key counts, so a prompt is answered
+    once however slowly the door takes the answer, and a pause that belongs to wanted is left to the caller."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         door.quiet(0.05)
-        text = door.text()
-        if PAUSE in text:
+        if door.shown(wanted):
+            return door.text()
+        if door.shown(PAUSE):
             door.send(" ")
-        elif SHARK in text:
+        elif door.shown(SHARK):
             door.send("H")
-            door.wait_until(lambda: SHARK not in door.text(), what="the hiding place")
-        elif wanted in text:
-            return text
-        elif "Post Office first? Y/n" in text:
+        elif door.shown("Post Office first? Y/n"):
             door.send("N")
         else:
             time.sleep(0.05)
     raise AssertionError(f"never reached {wanted!r}\n{door.report()}")
+
+
+def answer_pause(door, after):
+    """A key for the pause that follows the text after, once that pause has been sent."""
+    door.wait_until(lambda: PAUSE in door.sent().partition(after)[2], what=f"the pause after {after!r}")
+    door.send(" ")
 
 
 def main_menu(door):
@@ -569,4 +780,5 @@ def leave_game(door):
     main_menu(door)
     door.send("Q")
     settle(door, "You awaken on the beach.")
+    answer_pause(door, "You awaken on the beach.")
     assert door.wait_exit() == 0

@@ -3,7 +3,8 @@
 import signal
 import termios
 
-from conftest import decode_record, unnamed_bytes
+from conftest import (World, decode_record, into_ocean, leave_game, main_menu, search_for_battle, settle, unnamed_bytes,
+                      write_monster_file)
 
 BOX_TOP = "\u250c" + "\u2500" * 33 + "\u2510"
 PRESS_ANY_KEY = "Press any key to continue."
@@ -16,9 +17,8 @@ def wait_for_count(door, text, count, timeout=10):
 
 
 def wait_for_pause(door, text, timeout=10):
-    """Wait until the screen shows text and the key prompt below it."""
-    door.wait_until(lambda: text in door.text() and PRESS_ANY_KEY in door.text(), timeout,
-                    f"{text!r} and the key prompt")
+    """Wait until text and the key prompt have been sent since the last key."""
+    door.wait_until(lambda: door.shown(text) and door.shown(PRESS_ANY_KEY), timeout, f"{text!r} and the key prompt")
 
 
 def through_intro(door):
@@ -63,6 +63,53 @@ def test_a_visit_shows_the_banner_and_gives_back_record_drop_file_and_line(world
     for flags in (0, 1, 3):   # input, output and local modes as the BBS left them
         assert after[flags] == door.caller_settings[flags]
     assert not after[2] & termios.HUPCL
+
+
+def whole_visit(door):
+    """A battle won in the ocean, a deposit at the bank and home, each key sent once its prompt is there."""
+    into_ocean(door)
+    search_for_battle(door)
+    door.send("A")
+    settle(door, "Ocean Menu")
+    door.send("Q")
+    main_menu(door)
+    door.send("Y")
+    settle(door, "Gold in the bank.")
+    door.send("D")
+    settle(door, "How much would you like to deposit?")
+    door.send("1\r")
+    settle(door, "Gold in the bank.")
+    door.send("Q")
+    leave_game(door)
+
+
+def what_the_visit_left(world, door):
+    """The host's and the module's files (the drop file's minutes, which follow the clock, taken out) and the
+    caller's last screen."""
+    files = {f"{place.name}/{path.name}": path.read_bytes() for place in (world.host, world.module)
+             for path in sorted(place.iterdir()) if path.name != "oqua"}
+    drop = world.drop_file()
+    files["lord/INFO.1"] = drop[:4] + drop[5:]
+    return files, door.text()
+
+
+def test_keys_typed_ahead_once_the_door_has_the_line_play_the_same_visit(tmp_path, door_run):
+    worlds = []
+    for name in ("one_at_a_time", "typed_ahead"):
+        world = World(tmp_path / name)
+        write_monster_file(world.module, [dict(name="Tiny Shrimp", strength=2, pearls=77, experience=33,
+                                               hit_points=0)])
+        worlds.append(world)
+    one_at_a_time = door_run(worlds[0], seed=7)
+    whole_visit(one_at_a_time)
+
+    typed_ahead = door_run(worlds[1], seed=7)
+    typed_ahead.wait_until(lambda: typed_ahead.output(), what="the door's first byte")
+    typed_ahead.send(bytes(one_at_a_time.typed))
+    assert typed_ahead.wait_exit() == 0, typed_ahead.report()
+
+    assert what_the_visit_left(worlds[1], typed_ahead) == what_the_visit_left(worlds[0], one_at_a_time)
+    assert decode_record(worlds[1].players()[0])["experience"] == 133
 
 
 def test_the_caller_is_never_shown_the_sysops_messages(world, door_run):

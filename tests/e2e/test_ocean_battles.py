@@ -3,8 +3,8 @@ fights running out, and the monster roster's working copy never left behind."""
 
 import signal
 
-from conftest import PAUSE, decode_record, into_ocean, leave_game, main_menu, search_for_battle, settle, \
-    write_monster_file
+from conftest import (PAUSE, answer_pause, decode_record, into_ocean, leave_game, main_menu, search_for_battle,
+                      settle, write_monster_file)
 
 
 def fights_left(text):
@@ -74,6 +74,7 @@ def test_death_costs_a_tenth_of_the_experience_and_every_pearl_carried(world, do
     assert "You lose 10% of your experience" in door.text()
     assert "You lose all the pearls you were carrying" in door.text()
     settle(door, "You awaken on the beach.")
+    answer_pause(door, "Wow you are dead!")
     assert "Wow you are dead!" in door.text()
     assert door.wait_exit() == 0
     assert not copy_of(world).exists()

@@ -29,7 +29,7 @@ def test_wild_time_once_then_healing_from_the_ocean(world, door_run):
     door.send("W")
     door.wait_for("You have pressed W for Wild Time")
     door.send(" ")
-    door.wait_until(lambda: "You are a daddy!" in door.text() or "at the wrong time." in door.text(),
+    door.wait_until(lambda: door.shown("You are a daddy!") or door.shown("at the wrong time."),
                     what="the end of the spawning")
     spawned = door.text()
     assert "and begins to kiss you very passionately." in spawned

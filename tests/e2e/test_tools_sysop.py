@@ -5,73 +5,24 @@ again; oquaedit fills Monster.dat. Both take the terminal raw and give it back
 as it was at the end, also after a run-time error.
 """
 
-import os
 import struct
-import time
 from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, PAUSE, Program, Pty, caller_screen, decode_record, encode_monster, into_ocean, \
-    leave_game, program, screen_text, search_for_battle
+from conftest import MONSTER_SIZE, PAUSE, Tool, configure, decode_record, encode_monster, into_ocean, leave_game, \
+    make_module_dir, search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
 
 
-class Tool(Program):
-    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
-
-    def __init__(self, name, cwd):
-        terminal = Pty(25, 80)
-        self.settings_before = terminal.settings()
-        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
-
-    def text(self):
-        return screen_text(caller_screen(self.output(), rows=25))
-
-    def report(self):
-        return f"{self.text()}\n{super().report()}"
-
-    def wait_for(self, data, times=1, timeout=10):
-        """Wait until the tool has written these bytes so many times in all."""
-        if isinstance(data, str):
-            data = data.encode()
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.output().count(data) >= times:
-                return
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {data!r} x{times}\n{self.report()}")
-
-    def close(self):
-        self.end()
-        self.terminal.close()
-
-
-@pytest.fixture
-def tool_run():
-    """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
-    tools = []
-
-    def start(name, cwd):
-        tool = Tool(name, cwd)
-        tools.append(tool)
-        tool.wait_for("Q")
-        return tool
-
-    yield start
-    for tool in tools:
-        tool.close()
-
-
 @pytest.fixture
 def board(tmp_path):
-    """A LORD directory with its module list, and the module directory the sysop works in."""
+    """A LORD directory with its module list, and the module directory with the game, where the sysop works."""
     lord = tmp_path / "lord"
-    oqua = tmp_path / "oqua"
     lord.mkdir()
-    oqua.mkdir()
+    oqua = make_module_dir(tmp_path / "oqua")
     (lord / "3rdparty.dat").write_bytes(b"`!L`2ord's Inn\nINN.EXE * \r\n`!G`3oblin Cave\n")
     return lord, oqua
 
@@ -83,18 +34,6 @@ def directories(lord, oqua):
 def entry_line(lord, oqua):
     host_dir, module_dir = directories(lord, oqua)
     return f"{module_dir}oqua * {host_dir}"
-
-
-def configure(tool, lord, oqua):
-    """The configuration screen: both directories typed with their ending '/', then Enter."""
-    host_dir, module_dir = directories(lord, oqua)
-    tool.send("c")
-    tool.wait_for('Enter Path to your LORD Directory "/home/bbs/lord/" include ending /\r\n')
-    tool.send(host_dir + "\r")
-    tool.wait_for('Enter Path to OQUA directory "/home/bbs/lord/oqua/" Include ending /\r\n')
-    tool.send(module_dir + "\r")
-    tool.wait_for("Press ENTER/RETURN to Continue\r\n")
-    tool.send("x\r")
 
 
 def lines_of(path):
@@ -121,8 +60,27 @@ def test_install_twice_then_uninstall_once_gives_the_list_back_line_for_line(too
     assert setup.wait_exit() == 0
     assert (lord / "3rdparty.dat").read_bytes() == "".join(line + "\r\n" for line in original).encode()
     assert sorted(p.name for p in lord.iterdir()) == ["3rdparty.dat"]
-    assert sorted(p.name for p in oqua.iterdir()) == []
+    assert sorted(p.name for p in oqua.iterdir()) == ["oqua"]
     assert setup.terminal.settings() == setup.settings_before
+
+
+def test_directories_typed_without_their_ending_slash_get_one(tool_run, board):
+    lord, oqua = board
+    original = lines_of(lord / "3rdparty.dat")
+    setup = tool_run("oquasetup", oqua)
+    configure(setup, lord, oqua, ending="")
+    setup.send("i")
+    setup.wait_for("Oquarine has been Installed\r\nPress a key\r\n")
+    setup.send(" l")
+    setup.wait_for(QUESTION)
+    setup.send("y")
+    setup.wait_for("You are setup using Lord Version 3.5\r\n")
+    setup.send("q")
+    assert setup.wait_exit() == 0
+    assert lines_of(lord / "3rdparty.dat") == original + [entry_line(lord, oqua), TITLE]
+    assert (lord / "OQUA.cfg").read_bytes() == ("\r\n".join(directories(lord, oqua)) + "\r\n").encode()
+    assert (oqua / "LORD35.YES").read_bytes() == b""
+    assert sorted(p.name for p in lord.parent.iterdir()) == ["lord", "oqua"]
 
 
 def test_uninstall_keeps_near_misses_and_removes_an_entry_at_the_very_end(tool_run, board):
@@ -167,43 +125,44 @@ def test_the_lord35_question(tool_run, board, keys, marker_before, marker_after,
         assert (oqua / "LORD35.YES").read_bytes() == b""
 
 
-def test_install_without_configuring_works_in_the_current_directory(tool_run, board):
-    lord, oqua = board
-    (oqua / "3rdparty.dat").write_bytes(b"other\r\n")
-    setup = tool_run("oquasetup", oqua)
-    setup.send("i")
-    setup.wait_for("Oquarine has been Installed\r\n")
-    setup.send(" q")
-    assert setup.wait_exit() == 0
-    assert (oqua / "3rdparty.dat").read_bytes() == b"other\r\noqua * \r\n" + TITLE.encode() + b"\r\n"
-    assert (oqua / "OQUA.cfg").read_bytes() == b"\r\n\r\n"
-    assert sorted(p.name for p in oqua.iterdir()) == ["3rdparty.dat", "OQUA.cfg"]
-
-
-def test_install_without_the_hosts_list_reports_it_and_writes_nothing(tool_run, board):
+def test_install_refuses_what_lord_cannot_start_and_writes_nothing(tool_run, board):
     lord, oqua = board
     (lord / "3rdparty.dat").unlink()
+    (oqua / "oqua").unlink()
     setup = tool_run("oquasetup", oqua)
+
+    def refused(line):
+        setup.send("i")
+        setup.wait_for(f"<Q> Quit\r\n{line}\r\nPress a key\r\n")
+        setup.send(" ")
+
+    refused("No LORD directory is given.")
     configure(setup, lord, oqua)
-    setup.send("i")
-    assert setup.wait_exit() == 1
-    report = f"Runtime error 2 (No such file or directory) open {lord}/3rdparty.dat"
-    setup.wait_for(report + "\r\n")
-    assert report in setup.stderr()
+    refused(f"The LORD directory {lord}/ holds no 3rdparty.dat: is it the directory LORD runs in?")
+    (lord / "3rdparty.dat").write_bytes(b"")
+    refused(f"The module directory {oqua}/ holds no executable oqua: copy or link the game there.")
+    setup.send("q")
+    assert setup.wait_exit() == 0
     assert b"Installed" not in setup.output()
-    assert list(lord.iterdir()) == [] and list(oqua.iterdir()) == []
+    assert setup.stderr() == ""
+    assert [p.name for p in lord.iterdir()] == ["3rdparty.dat"] and list(oqua.iterdir()) == []
+    assert (lord / "3rdparty.dat").read_bytes() == b""
     assert setup.terminal.settings() == setup.settings_before
 
 
-def test_uninstall_without_the_configuration_reports_it_and_changes_nothing(tool_run, board):
+def test_uninstall_where_no_configuration_is_says_where_to_run_it(tool_run, board):
     lord, oqua = board
     listed = (lord / "3rdparty.dat").read_bytes() + entry_line(lord, oqua).encode() + b"\r\n" + TITLE.encode()
     (lord / "3rdparty.dat").write_bytes(listed)
     setup = tool_run("oquasetup", oqua)
     setup.send("u")
-    assert setup.wait_exit() == 1
-    assert "Runtime error 2 (No such file or directory) open OQUA.cfg" in setup.stderr()
+    setup.wait_for("There is no OQUA.cfg here: configure the module (C) and install it (I),\r\n"
+                   "or run UnInstall in the directory where the module was installed.\r\nPress a key\r\n")
+    setup.send(" q")
+    assert setup.wait_exit() == 0
+    assert setup.stderr() == ""
     assert (lord / "3rdparty.dat").read_bytes() == listed
+    assert sorted(p.name for p in oqua.iterdir()) == ["oqua"]
 
 
 def monster_fields(image):

@@ -3,7 +3,6 @@ the wake-up on the beach and what goes back to the host game."""
 
 import datetime
 import os
-from pathlib import Path
 
 import pytest
 
@@ -79,7 +78,7 @@ def test_a_second_visit_the_same_day_is_turned_away_after_the_question(door_run,
     assert leftovers(world) == []
 
 
-@pytest.mark.skipif(not Path(LIBFAKETIME).exists(), reason="libfaketime is not installed")
+@pytest.mark.skipif(not LIBFAKETIME, reason="libfaketime is not installed")
 def test_the_next_day_lets_the_player_in_again(door_run, world):
     full_visit(door_run, world)
     tomorrow = datetime.date.today() + datetime.timedelta(days=1)

@@ -9,6 +9,9 @@ from pathlib import Path
 from conftest import Pty, build_dir, console_screen, program, screen_text
 
 REPO = Path(__file__).resolve().parents[2]
+# The demo's own monsters, which its level-1 visitor can beat.
+DEMO_MONSTERS = ["Sea Louse", "Puffer Fish", "Sea Urchin", "Spiteful Seahorse", "Barracuda", "Electric Ray",
+                 "Giant Clam", "Sea Witch"]
 
 
 def wait_for_screen(terminal, text, process, timeout=60):
@@ -23,7 +26,7 @@ def wait_for_screen(terminal, text, process, timeout=60):
     raise AssertionError(f"./play never showed {text!r}\n{screen_text(console_screen(terminal.bytes()))}")
 
 
-def test_play_reaches_the_main_menu_and_leaves_no_world_behind(tmp_path):
+def test_play_reaches_the_main_menu_meets_a_demo_monster_and_leaves_no_world_behind(tmp_path):
     program("oqua")
     program("oquaworld")
     terminal = Pty(25, 80)
@@ -44,6 +47,16 @@ def test_play_reaches_the_main_menu_and_leaves_no_world_behind(tmp_path):
         terminal.send("n")
         wait_for_screen(terminal, "OQUA Main Menu", process)
         wait_for_screen(terminal, "State your wish Coral Blue :", process)
+        terminal.send("S")
+        wait_for_screen(terminal, "Ocean Menu", process)
+        terminal.send("L")
+        wait_for_screen(terminal, "wim quickly away and hide!", process)
+        shown = screen_text(console_screen(terminal.bytes()))
+        assert any(f"You are face to face with {name}" in shown for name in DEMO_MONSTERS), shown
+        terminal.send("S")
+        wait_for_screen(terminal, "You have 15 fights left!", process)
+        terminal.send("Q")
+        wait_for_screen(terminal, "OQUA Main Menu", process)
         terminal.send("Q")
         wait_for_screen(terminal, "You awaken on the beach.", process)
         terminal.send(" ")

@@ -59,16 +59,17 @@ class ScriptFollower:
 
 
 class PipeVisit:
-    """One oqua whose caller's line is a pair of pipes; its messages for the sysop go to a file."""
+    """One oqua whose caller's line is a pair of pipes; its messages for the sysop go to a file.
+    A prefix (a tracer, say) is a command that starts the program with its own arguments after it."""
 
-    def __init__(self, module_dir, node_text, host_dir, steps, env, errors_path):
+    def __init__(self, module_dir, node_text, host_dir, steps, env, errors_path, prefix=()):
         self.follower = ScriptFollower(steps)
         self.output = bytearray()
         self.errors_path = errors_path
         self.label = f"node {node_text}"
         with open(errors_path, "wb") as errors:
             self.process = subprocess.Popen(
-                [str(module_dir / "oqua"), node_text, str(host_dir)], stdin=subprocess.PIPE,
+                [*prefix, str(module_dir / "oqua"), node_text, str(host_dir)], stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=errors, cwd=str(module_dir), env=env)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.open = True

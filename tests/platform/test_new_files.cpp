@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tests/support/harness.h"
@@ -195,8 +198,9 @@ TEST(OpenDosFile, OpensRegularFilesAndLinksToThemOnly)
               std::string::npos);
 }
 
-/* A child that holds dir's lock until it is killed; it says so through the pipe first. */
-static pid_t hold_lock_in_child(const std::string& dir)
+/* A child that takes dir's lock and says so through the pipe. Then it holds it until it is killed, or, in
+ * turns, gives it up and takes it again every 37 ms for 1.5 s, as nodes that queue for it do. */
+static pid_t lock_in_child(const std::string& dir, bool in_turns)
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -206,8 +210,15 @@ static pid_t hold_lock_in_child(const std::string& dir)
         int fd = lock_directory(dir);
         char byte = fd >= 0 ? 'y' : 'n';
         write(ready[1], &byte, 1);
-        for (;;)
+        while (!in_turns)
             pause();
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < end) {
+            usleep(37000);
+            unlock_directory(fd);
+            fd = lock_directory(dir);
+        }
+        _exit(0);
     }
     char byte = 0;
     read(ready[0], &byte, 1);
@@ -218,11 +229,12 @@ static pid_t hold_lock_in_child(const std::string& dir)
 
 static void on_alarm(int) {}
 
-// A node stopped while it holds the lock holds nobody for more than about a second; a signal ends the tries.
+// A node stopped while it holds the lock holds nobody for more than about a second; a signal ends the
+// tries at once, also one that comes between two of them (it is sent again and again until they end).
 TEST(LockDirectory, GivesUpOnALockHeldElsewhereAndOnASignal)
 {
     std::string dir = make_temp_dir();
-    pid_t holder = hold_lock_in_child(dir);
+    pid_t holder = lock_in_child(dir, false);
     ASSERT_GT(holder, 0);
     kill(holder, SIGSTOP);
     auto start = std::chrono::steady_clock::now();
@@ -235,11 +247,20 @@ TEST(LockDirectory, GivesUpOnALockHeldElsewhereAndOnASignal)
     struct sigaction action = {};
     action.sa_handler = on_alarm;
     sigaction(SIGALRM, &action, nullptr);
-    ualarm(100000, 0);
+    std::atomic<bool> tried{false};
+    pthread_t tries = pthread_self();
+    std::thread signaller([&] {
+        while (!tried) {
+            pthread_kill(tries, SIGALRM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(lock_directory(dir), -1);
     EXPECT_EQ(errno, EINTR);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    tried = true;
+    signaller.join();
     signal(SIGALRM, SIG_DFL);
 
     kill(holder, SIGKILL);
@@ -247,6 +268,18 @@ TEST(LockDirectory, GivesUpOnALockHeldElsewhereAndOnASignal)
     int fd = lock_directory(dir);
     EXPECT_GE(fd, 0);
     unlock_directory(fd);
+}
+
+// Nodes that hold the lock in turn for longer than a second, as a queue of busy nodes does, are waited for.
+TEST(LockDirectory, WaitsWhileTheLockChangesHands)
+{
+    std::string dir = make_temp_dir();
+    pid_t holders = lock_in_child(dir, true);
+    ASSERT_GT(holders, 0);
+    int fd = lock_directory(dir);
+    EXPECT_GE(fd, 0) << "errno " << errno;
+    unlock_directory(fd);
+    waitpid(holders, nullptr, 0);
 }
 
 // Taken again by its holder (an end of the visit inside a rebuild) the lock is counted, not waited for;

@@ -1,6 +1,6 @@
 /* oquasetup from the sysop's keys to 3rdparty.dat, OQUA.cfg and LORD35.YES. */
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/setup_fixture.h"
 
 #include <sys/stat.h>
 
@@ -8,33 +8,6 @@
 
 #include "platform/platform.h"
 #include "setup/setup.h"
-
-// A LORD directory "lord/" holding 3rdparty.dat, a module directory "oqua/",
-// the setup program run from the module directory.
-class Setup : public ToolRun {
-protected:
-    void SetUp() override
-    {
-        ToolRun::SetUp();
-        host_dir.clear();
-        module_dir.clear();
-        lord = dir + "lord/";
-        oqua = dir + "oqua/";
-        mkdir(lord.c_str(), 0700);
-        mkdir(oqua.c_str(), 0700);
-        if (chdir(oqua.c_str()) != 0)
-            throw std::runtime_error("cannot enter " + oqua);
-        write_file(lord + "3rdparty.dat", host_list);
-    }
-
-    /* The configuration keys followed by more. */
-    std::string configured(const std::string& keys) const { return "c" + lord + "\r" + oqua + "\r\r" + keys; }
-
-    std::string entry() const { return oqua + "oqua * " + lord + "\r\n`!O`3quarine\r\n"; }
-
-    std::string lord, oqua;
-    const std::string host_list = "`!L`2ord's Inn\r\nINN.EXE * \r\n`!G`3oblin Cave\r\n";
-};
 
 static std::string run_setup(const std::string& keys)
 {
@@ -62,6 +35,69 @@ TEST_F(Setup, ConfigurationAsksForBothDirectoriesAndWritesNothing)
     EXPECT_EQ(host_dir, "/x/lord/");
     EXPECT_EQ(module_dir, "/x/oqua/");
     EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
+}
+
+TEST_F(Setup, ADirectoryTypedWithoutItsEndingSlashGetsOne)
+{
+    std::string lord_typed = lord.substr(0, lord.size() - 1), oqua_typed = oqua.substr(0, oqua.size() - 1);
+    run_setup("c" + lord_typed + "\r" + oqua_typed + "\r\ri ly q");
+    EXPECT_EQ(host_dir, lord);
+    EXPECT_EQ(module_dir, oqua);
+    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+    EXPECT_EQ(read_file(oqua + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
+    EXPECT_TRUE(file_exists(oqua + "LORD35.YES"));
+    EXPECT_FALSE(file_exists(dir + "oquaLORD35.YES"));
+    EXPECT_FALSE(file_exists(dir + "lord3rdparty.dat"));
+}
+
+TEST_F(Setup, InstallRefusesDirectoriesLordCannotStartTheModuleFromAndWritesNothing)
+{
+    mkdir((dir + "lord with blank").c_str(), 0700);
+    write_file(dir + "lord with blank/3rdparty.dat", host_list);
+    mkdir((dir + "empty").c_str(), 0700);
+    mkdir((dir + "listless").c_str(), 0700);
+    mkdir((dir + "shelf").c_str(), 0700);
+    write_file(dir + "shelf/oqua", "not a program");
+    mkdir((dir + "nested").c_str(), 0700);
+    mkdir((dir + "nested/oqua").c_str(), 0700);
+    struct Case {
+        std::string keys;   // what the sysop types before I; empty: I without configuring
+        std::string line;   // what the screen says before "Press a key"
+    } cases[] = {
+        {"", "No LORD directory is given."},
+        {"c../lord/\r" + oqua + "\r\r",
+         "The LORD directory ../lord/ is not a whole path from /: LORD starts the module from its own working "
+         "directory."},
+        {"c" + lord + "\r\r\r", "No module directory is given."},
+        {"c" + lord + "\roqua\r\r", "The module directory oqua/ is not a whole path from /: LORD starts the module "
+                                      "from its own working directory."},
+        {"c" + dir + "gone\r" + oqua + "\r\r", "The LORD directory " + dir + "gone/ does not exist."},
+        {"c" + lord + "3rdparty.dat\r" + oqua + "\r\r",
+         "The LORD directory " + lord + "3rdparty.dat/ is not a directory."},
+        {"c" + dir + "lord with blank/\r" + oqua + "\r\r",
+         "The LORD directory " + dir + "lord with blank/ holds a blank, and LORD splits the module's command line at "
+                                       "blanks."},
+        {"c" + lord + "\\\r" + oqua + "\r\r", "The LORD directory " + lord + "\\ does not end in /."},
+        {"c" + dir + "listless\r" + oqua + "\r\r",
+         "The LORD directory " + dir + "listless/ holds no 3rdparty.dat: is it the directory LORD runs in?"},
+        {"c" + lord + "\r" + dir + "gone/\r\r", "The module directory " + dir + "gone/ does not exist."},
+        {"c" + lord + "\r" + dir + "empty\r\r",
+         "The module directory " + dir + "empty/ holds no executable oqua: copy or link the game there."},
+        {"c" + lord + "\r" + dir + "shelf\r\r",
+         "The module directory " + dir + "shelf/ holds no executable oqua: copy or link the game there."},
+        {"c" + lord + "\r" + dir + "nested\r\r",
+         "The module directory " + dir + "nested/ holds no executable oqua: copy or link the game there."},
+    };
+    auto before = files_under(dir);
+    for (const Case& c : cases) {
+        host_dir.clear();
+        module_dir.clear();
+        std::string screen = run_setup(c.keys + "i q");
+        EXPECT_NE(screen.find("<Q> Quit\r\n" + c.line + "\r\nPress a key\r\n\x1b[2J"), std::string::npos)
+            << c.keys << "\n" << screen;
+        EXPECT_EQ(screen.find("Installed"), std::string::npos) << c.keys;
+        EXPECT_EQ(files_under(dir), before) << c.keys;
+    }
 }
 
 TEST_F(Setup, InstallAppendsTheEntryAndWritesBothCopiesOfTheConfiguration)
@@ -124,20 +160,6 @@ TEST_F(Setup, UninstallDeletesTheMarkerAndIsContentWithoutOne)
     }
 }
 
-TEST_F(Setup, InstallWithoutConfiguringWorksInTheCurrentDirectory)
-{
-    write_file(oqua + "3rdparty.dat", host_list);
-    run_setup("i q");
-    EXPECT_EQ(read_file(oqua + "3rdparty.dat"), host_list + "oqua * \r\n`!O`3quarine\r\n");
-    EXPECT_EQ(read_file(oqua + "OQUA.cfg"), "\r\n\r\n");
-    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
-
-    std::string screen = run_setup("u q");
-    EXPECT_EQ(read_file(oqua + "3rdparty.dat"), host_list);
-    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
-    EXPECT_NE(screen.find("Oquarine has been UnInstalled"), std::string::npos);
-}
-
 TEST_F(Setup, UninstallTakesItsDirectoriesFromTheConfiguration)
 {
     run_setup(configured("i q"));
@@ -178,21 +200,17 @@ TEST_F(Setup, TheHostVersionQuestionSetsTheMarker)
     }
 }
 
-TEST_F(Setup, AMissingHostListStopsInstallBeforeAnythingIsWritten)
-{
-    remove_dos_file(lord + "3rdparty.dat");
-    EXPECT_EXIT(run_setup(configured("i q")), ::testing::ExitedWithCode(1),
-                "Runtime error 2 .*open " + lord + "3rdparty.dat");
-    EXPECT_FALSE(file_exists(lord + "Oqua.tmp"));
-    EXPECT_FALSE(file_exists(lord + "OQUA.cfg"));
-    EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
-}
-
-TEST_F(Setup, AMissingConfigurationStopsUninstallBeforeAnythingChanges)
+TEST_F(Setup, UninstallWhereNoConfigurationIsSaysWhereToRunItAndChangesNothing)
 {
     write_file(lord + "3rdparty.dat", host_list + entry());
-    EXPECT_EXIT(run_setup("u q"), ::testing::ExitedWithCode(1), "Runtime error 2 .*open OQUA.cfg");
-    EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
+    auto before = files_under(dir);
+    std::string screen = run_setup(configured("u q"));
+    EXPECT_NE(screen.find("<Q> Quit\r\nThere is no OQUA.cfg here: configure the module (C) and install it (I),\r\n"
+                          "or run UnInstall in the directory where the module was installed.\r\nPress a key\r\n"
+                          "\x1b[2J"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(files_under(dir), before);
 }
 
 TEST_F(Setup, AMissingHostCopyStopsUninstallAfterTheFirstCopyIsGone)

@@ -1,0 +1,432 @@
+"""What a node meets on a board where things go wrong: a visit killed at any
+system call, host files that are no regular files, a lock that another node
+never lets go, and the working copies that killed visits leave behind.
+
+The drop file is replaced by a rename, so a kill leaves the old one or the
+whole new one. A drop file or player file that is a device, a FIFO or
+endless ends the visit at once. A held lock is given up after a while, and a
+SIGTERM ends a node that waits for anything at start-up. The next visit of
+any player sweeps away what no running visit holds, and nothing else."""
+
+import os
+import random
+import re
+import signal
+import stat
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+from conftest import (World, decode_record, drop_lines, follow, make_record, open_paths, program,
+                      started_with, write_drop_file, write_player_file)
+from visit_driver import PipeVisit, run_pipe_visits
+
+INTRO = [("Press any key", " ")] * 3
+SEED = 5            # no shark, bag or Great Dolphin in the main menu's first passes of these visits
+NOT_FOUND = "The INFO.* file was ** NOT ** found!!!"
+
+
+def drop_bytes(**values):
+    """A drop file's bytes, from drop_lines' values."""
+    return b"".join(line.encode("cp437") + b"\r\n" for line in drop_lines(**values))
+
+
+def wish(handle):
+    return f"State your wish {handle} : "
+
+
+def traced(syscalls, kill_at=None, output="/dev/null"):
+    """strace in front of a program: the given system calls traced into output, and SIGKILL sent on entry to
+    the Nth call of one of them when kill_at is (name, N). LeakSanitizer cannot run under ptrace, so a sanitizer
+    build leaves the leak check to the untraced tests."""
+    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    command = ["strace", "-f", "-qq", "-o", str(output), "-E", f"ASAN_OPTIONS={asan_options}",
+               "-e", "trace=" + ",".join(syscalls)]
+    if kill_at:
+        command += ["-e", f"inject={kill_at[0]}:signal=KILL:when={kill_at[1]}"]
+    return command
+
+
+def count_calls(trace_path):
+    """How often each system call was entered, by the lines of an strace log."""
+    counts = {}
+    for line in trace_path.read_text(errors="replace").splitlines():
+        match = re.match(r"\d+\s+(\w+)\(", line)
+        if match:
+            counts[match.group(1)] = counts.get(match.group(1), 0) + 1
+    return counts
+
+
+# ---------------------------------------------------------------- the drop file killed at any call
+
+KILL_POINTS = ("write", "close", "rename", "renameat", "renameat2", "unlink", "unlinkat")
+
+
+def short_visit(world, kill_at=None, trace_output="/dev/null"):
+    """A visit with no time left, which ends during its banner and writes the drop file back:
+    its exit code and what it wrote to standard error."""
+    program("oqua")
+    command = traced(KILL_POINTS, kill_at, trace_output) + [str(world.module / "oqua"), "1", str(world.host)]
+    errors_path = world.host.parent / "stderr"
+    with open(errors_path, "wb") as errors:
+        caller = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=errors,
+                                  cwd=str(world.module))
+    try:
+        code = caller.wait(20)
+    finally:
+        caller.kill()
+        caller.wait()
+        caller.stdin.close()
+    return code, errors_path.read_text(errors="replace")
+
+
+def drop_file_state(world, old, new):
+    """What a killed visit left under INFO.1: None when it is the old file or the whole new one."""
+    path = world.host / "INFO.1"
+    if not os.path.lexists(path):
+        return "INFO.1 is missing"
+    if not stat.S_ISREG(os.lstat(path).st_mode):
+        return "INFO.1 is no regular file"
+    data = path.read_bytes()
+    return None if data in (old, new) else f"INFO.1 holds {data!r}"
+
+
+def test_a_kill_at_any_write_close_rename_or_unlink_leaves_the_old_drop_file_or_the_whole_new_one(tmp_path):
+    world = World(tmp_path / "untouched", minutes=-1)
+    old = (world.host / "INFO.1").read_bytes()
+    trace = tmp_path / "trace"
+    code, errors = short_visit(world, trace_output=trace)
+    assert code == 0, errors
+    new = (world.host / "INFO.1").read_bytes()
+    assert world.drop_file() == drop_lines(minutes=0), new
+    counts = count_calls(trace)
+    runs = [(name, n) for name in KILL_POINTS for n in range(1, counts.get(name, 0) + 1)]
+
+    def run(kill_at):
+        killed_world = World(tmp_path / f"{kill_at[0]}-{kill_at[1]}", minutes=-1)
+        code, _ = short_visit(killed_world, kill_at)
+        return code, drop_file_state(killed_world, old, new)
+
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(run, runs))
+    not_killed = [kill_at for kill_at, (code, _) in zip(runs, results) if code != -signal.SIGKILL]
+    assert not not_killed, f"these kills never came: {not_killed} of {counts}"
+    wrong = [f"killed at {name} {n}: {state}" for (name, n), (_, state) in zip(runs, results) if state]
+    print(f"{len(runs)} kills: {counts}")
+    assert not wrong, "\n".join(wrong)
+
+
+@pytest.mark.parametrize("name", ["INFO.1", "info.1"], ids=["exact-case", "another-case"])
+def test_a_drop_file_that_is_a_link_is_replaced_and_what_it_pointed_at_is_kept(tmp_path, name):
+    world = World(tmp_path, minutes=-1)
+    victim = tmp_path / "elsewhere-INFO"
+    os.replace(world.host / "INFO.1", victim)
+    old = victim.read_bytes()
+    (world.host / name).symlink_to(victim)
+    code, errors = short_visit(world)
+    assert code == 0, errors
+    assert victim.read_bytes() == old, f"the link's target now holds {victim.read_bytes()!r}"
+    path = world.host / name
+    assert stat.S_ISREG(os.lstat(path).st_mode), f"{path} is {'still a link' if path.is_symlink() else 'gone'}"
+    assert path.read_bytes() == drop_bytes(minutes=0)
+
+
+# ---------------------------------------------------------------- host files that are no regular files
+
+def endless(path):
+    path.symlink_to("/dev/zero")
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+def over_64_kib(path):
+    path.write_bytes(drop_bytes(handle="C" * 100_000))
+
+
+@pytest.mark.parametrize("make, kind", [(endless, "character device"), (fifo, "FIFO"), (over_64_kib, None)],
+                         ids=["link-to-dev-zero", "fifo-without-writer", "line-of-100-kb"])
+def test_a_drop_file_that_is_no_regular_file_or_too_big_counts_as_missing(door_run, world, make, kind):
+    path = world.host / "INFO.1"
+    path.unlink()
+    make(path)
+    before = os.lstat(path)
+    players = world.players()
+    door = door_run(world)
+    assert door.wait_exit(timeout=6) == 0
+    errors = door.stderr()
+    assert NOT_FOUND in errors, errors
+    if kind:
+        assert any(str(path) in line and kind in line for line in errors.splitlines()), errors
+    after = os.lstat(path)
+    assert (after.st_mode, after.st_size, after.st_ino) == (before.st_mode, before.st_size, before.st_ino)
+    assert world.players() == players
+    assert b"You take a leisurely walk" not in door.output()
+    assert not list(world.module.glob("OquaPLay.*"))
+
+
+LARGE = 1 << 20          # a working copy of this size means the copy reads without end
+FILE_SIZE_LIMIT = 64 << 20
+
+
+@pytest.mark.parametrize("make", [endless, fifo], ids=["link-to-dev-zero", "fifo-without-writer"])
+def test_a_player_file_that_is_no_regular_file_ends_the_visit_with_the_error_report(door_run, world, make):
+    path = world.host / "PLAYER.DAT"
+    path.unlink()
+    make(path)
+    with started_with(file_size=FILE_SIZE_LIMIT):
+        door = door_run(world)
+    started = time.monotonic()
+
+    def largest_copy():
+        sizes = [(p.stat().st_size, p.name) for p in world.module.glob("OquaPLay.*") if p.exists()]
+        return max(sizes, default=(0, None))
+
+    while door.process.poll() is None and time.monotonic() - started < 6 and largest_copy()[0] < LARGE:
+        time.sleep(0.01)
+    size, name = largest_copy()
+    assert size < LARGE, f"{name} has grown to {size} bytes\n{door.report()}"
+    assert door.wait_exit(timeout=1) == 1
+    errors = door.stderr()
+    assert "Runtime error" in errors and str(path) in errors, errors
+    assert len(world.drop_file()) == 14
+    assert not list(world.module.glob("OquaPLay.*"))
+
+
+# ---------------------------------------------------------------- the lock another node never lets go
+
+HOLDER = ("import fcntl, sys, time\n"
+          "lock = open(sys.argv[1], 'a')\n"
+          "fcntl.flock(lock, fcntl.LOCK_EX)\n"
+          "print('held', flush=True)\n"
+          "time.sleep(600)\n")
+
+
+@pytest.fixture
+def stopped_holder():
+    """hold(path): another process takes flock(LOCK_EX) on path and is stopped (SIGSTOP) while it holds it."""
+    holders = []
+
+    def hold(path):
+        holder = subprocess.Popen([sys.executable, "-c", HOLDER, str(path)], stdout=subprocess.PIPE)
+        holders.append(holder)
+        assert holder.stdout.readline() == b"held\n"
+        holder.send_signal(signal.SIGSTOP)
+        return holder
+
+    yield hold
+    for holder in holders:
+        holder.kill()
+        holder.wait(5)
+
+
+def to_the_played_today_check(door):
+    """The story and no to the post office: the visit then needs the module directory's lock."""
+    follow(door, INTRO + [("Post Office first? Y/n", "n")])
+
+
+def test_a_lock_held_by_a_stopped_node_is_given_up_with_the_error_report(door_run, world, stopped_holder):
+    lock = world.module / "OQUA.lck"
+    stopped_holder(lock)
+    before = world.players()
+    door = door_run(world)
+    to_the_played_today_check(door)
+    asked = time.monotonic()
+    code = door.wait_exit(timeout=10)
+    waited = time.monotonic() - asked
+    assert code == 1, door.report()
+    assert 0.5 <= waited <= 8, f"gave up after {waited:.1f} s"
+    errors = door.stderr()
+    assert "Runtime error" in errors and str(lock) in errors, errors
+    assert world.players() == before, decode_record(world.players()[0])
+    assert len(world.drop_file()) == 14
+    assert b"OQUA Main Menu" not in door.output()
+
+
+def reading_an_endless_drop_file(world, door_run, stopped_holder):
+    (world.host / "INFO.1").unlink()
+    endless(world.host / "INFO.1")
+    return door_run(world), "/dev/zero"
+
+
+def trying_for_the_lock(world, door_run, stopped_holder):
+    lock = world.module / "OQUA.lck"
+    stopped_holder(lock)
+    door = door_run(world)
+    to_the_played_today_check(door)
+    return door, str(lock)
+
+
+@pytest.mark.parametrize("reach", [reading_an_endless_drop_file, trying_for_the_lock],
+                         ids=["reading-an-endless-drop-file", "trying-for-the-lock"])
+def test_a_sigterm_ends_a_start_up_that_waits(door_run, world, stopped_holder, reach):
+    door, waited_on = reach(world, door_run, stopped_holder)
+    # In the step: the file it waits on is open, or it has already said why it ends, or it has ended.
+    door.wait_until(lambda: waited_on in open_paths(door.process.pid) or door.stderr() or
+                    door.process.poll() is not None, what=f"the door to open {waited_on}")
+    door.signal(signal.SIGTERM)
+    signalled = time.monotonic()
+    try:
+        door.process.wait(3)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"still running 3 s after SIGTERM, holding {sorted(open_paths(door.process.pid))}\n"
+                             f"{door.report()}")
+    assert door.wait_exit() in (0, 1), door.report()
+    print(f"ended {time.monotonic() - signalled:.2f} s after SIGTERM")
+
+
+# ---------------------------------------------------------------- what killed visits leave behind
+
+OURS_IN_MODULE = re.compile(r"(OquaPLay|Monster)\.\d+|\d+\.(new|fil|lmp|mmp)", re.IGNORECASE)
+OURS_IN_HOST = re.compile(r"Oqua\d+\.(tmp|now)|OquaINFO\.\d+", re.IGNORECASE)
+# Names that look like ours and are not: other modules' temporaries, a letter, the roster, the locks
+# (None: what the directory holds already; the locks only have to stay).
+NEVER_OURS = {"module": {"93.1": b"1\r\nBarnacle Bill\r\nkeep me\r\n", "OquaPLay.bak": b"a sysop's copy\r\n",
+                         "Monster.dat": None, "OQUA.lck": b""},
+              "host": {"95.tmp": b"another module's\r\n", "95.now": b"another module's\r\n",
+                       "INFO.95": b"another node's\r\n", "Oqua95.bak": b"a sysop's copy\r\n", "OQUA.lck": b""}}
+LOCK = "OQUA.lck"
+
+
+def leftovers(host, module):
+    return sorted([f"module/{name}" for name in os.listdir(module) if OURS_IN_MODULE.fullmatch(name)] +
+                  [f"host/{name}" for name in os.listdir(host) if OURS_IN_HOST.fullmatch(name)])
+
+
+def plant_never_ours(host, module):
+    """The names that no sweep may take, with what they hold."""
+    planted = {}
+    for place, names in NEVER_OURS.items():
+        directory = host if place == "host" else module
+        for name, content in names.items():
+            path = directory / name
+            if content is not None:
+                path.write_bytes(content)
+            planted[path] = path.read_bytes()
+    return planted
+
+
+def changed(planted):
+    return [f"{path.name}: {path.read_bytes()[:60]!r}" if path.exists() else f"{path.name}: gone"
+            for path, content in planted.items()
+            if not path.exists() or (path.name != LOCK and path.read_bytes() != content)]
+
+
+def handle(number):
+    return f"Player {number}"
+
+
+def dying_letter_writer(number):
+    """A dead player writes to player 0, looks into the ocean and is found on the beach."""
+    return INTRO + [
+        ("Post Office first? Y/n", "Y"), (wish(handle(number)), "W"), ("Press any key", " "), ("to send : ", "0\r"),
+        ("Esacape=Exit/Save", f"A letter from {handle(number)}\x1b"), ("Message Sent", " "),
+        (wish(handle(number)), "Q"), (wish(handle(number)), "S"), ("Ocean Menu", ""), (wish(handle(number)), "Q"),
+        ("Wow you are dead!", ""), ("Press any key", " ")]
+
+
+KILLS = 24
+BATCH = 8
+TRACED = ("openat", "unlink", "unlinkat", "rename", "renameat", "renameat2", "link", "linkat", "write", "close")
+
+
+def test_the_next_visit_sweeps_what_visits_killed_at_random_left_behind(door_run, tmp_path):
+    host, module = tmp_path / "lord", tmp_path / "oqua"
+    world = World(tmp_path)
+    final = KILLS + 2
+    write_player_file(host, [make_record("Post Master", number=0)] +
+                      [make_record(handle(n), number=n, dead=5, hit_points=0) for n in range(1, final)] +
+                      [make_record(handle(final), number=final)])
+    never_ours = plant_never_ours(host, module)
+    environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
+    environment["OQUA_SEED"] = str(SEED)
+    errors = tmp_path / "errors"
+    errors.mkdir()
+
+    def visits(numbers, kill_at=None, trace=None):
+        started = []
+        for number in numbers:
+            write_drop_file(host, str(number), player_number=number, handle=handle(number))
+            prefix = traced(TRACED, kill_at(number) if kill_at else None, trace or "/dev/null")
+            started.append(PipeVisit(module, str(number), host, dying_letter_writer(number), environment,
+                                     errors / f"{number}.err", prefix))
+        return started, run_pipe_visits(started, timeout=60)
+
+    trace = tmp_path / "trace"
+    done, codes = visits([1], trace=trace)
+    assert codes == [0], done[0].report()
+    counts = {name: n for name, n in count_calls(trace).items() if n}
+    chance = random.Random(2024)
+    schedule = {}
+    for number in range(2, final):
+        name = chance.choice(sorted(counts))
+        schedule[number] = (name, chance.randint(1, counts[name]))
+    for first in range(2, final, BATCH):
+        visits(range(first, min(first + BATCH, final)), kill_at=schedule.get)
+    left = leftovers(host, module)
+    assert left, f"the kills {schedule} left nothing to sweep"
+
+    world.drop(player_number=final, handle=handle(final))
+    door = door_run(world, seed=SEED)
+    follow(door, INTRO + [("Post Office first? Y/n", "n"), (wish(handle(final)), "")])
+    at_start = [name for name in leftovers(host, module) if name != f"module/OquaPLay.{final}"]
+    door.send("Q")
+    follow(door, [("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert door.wait_exit() == 0, door.report()
+    assert at_start == [], f"left by {len(schedule)} kills: {left}\nstill there at the next visit's start: {at_start}"
+    assert leftovers(host, module) == []
+    assert not changed(never_ours), changed(never_ours)
+
+
+def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door_run, tmp_path):
+    world = World(tmp_path, players=4)
+    host, module = world.host, world.module
+    stale = {module / name: b"stale\r\n" for name in ("OquaPLay.7", "Monster.7", "7.new", "7.fil", "7.lmp", "7.mmp")}
+    stale.update({host / name: b"stale\r\n" for name in ("Oqua7.tmp", "Oqua7.now", "OquaINFO.9")})
+    for path, content in stale.items():
+        path.write_bytes(content)
+    never_ours = plant_never_ours(host, module)
+    names = {1: "Barnacle Bill", 2: "Marina", 3: "Gill Fisher"}
+    for number, name in names.items():
+        write_drop_file(host, str(number), player_number=number, handle=name)
+
+    def start(number, steps):
+        door = door_run(world, seed=SEED, args=[str(number), str(host)])
+        follow(door, INTRO + steps)
+        return door
+
+    in_post_office = start(1, [("Post Office first? Y/n", "Y"), ("OQUA Post Office", ""), (wish(names[1]), "")])
+    at_sea = start(3, [("Post Office first? Y/n", "n"), (wish(names[3]), "S"), ("Ocean Menu", ""),
+                       (wish(names[3]), "")])
+    held = [module / "OquaPLay.1", module / "OquaPLay.3", module / "Monster.3"]
+
+    def gone():
+        missing = [path.name for path in held if not path.exists()]
+        return f"{missing} gone while their visits run; the module directory: {sorted(os.listdir(module))}"
+
+    assert all(path.exists() for path in held), gone()
+
+    playing = start(2, [("Post Office first? Y/n", "n"), (wish(names[2]), "")])
+    swept_at_start = sorted(path.name for path in stale if not path.exists())
+    playing.send("Q")
+    follow(playing, [("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert playing.wait_exit() == 0, playing.report()
+    assert swept_at_start == sorted(path.name for path in stale), f"swept at the start: {swept_at_start}"
+    assert all(path.exists() for path in held), gone()
+
+    in_post_office.send("L")
+    follow(in_post_office, [("3 Merman  Gill Fisher", "")])
+    listed = in_post_office.text()
+    assert all(f"{n} Merman  {name}" in listed for n, name in enumerate(["Coral Blue", *names.values()])), listed
+    follow(in_post_office, [("Press any key", " "), (wish(names[1]), "Q"), (wish(names[1]), "Q"),
+                            ("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert in_post_office.wait_exit() == 0, in_post_office.report()
+    at_sea.send("Q")
+    follow(at_sea, [(wish(names[3]), "Q"), ("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert at_sea.wait_exit() == 0, at_sea.report()
+    assert leftovers(host, module) == []
+    assert not changed(never_ours), changed(never_ours)
