@@ -13,35 +13,6 @@
 
 #include "bench/bench_support.h"
 
-/* Through the three pages of the story and into the post office. */
-static bool reach_post_office(const RunningDoor& door)
-{
-    for (int page = 0; page < 3; page++) {
-        if (!read_until(door.caller_fd, "Press any key to continue.", 5000))
-            return false;
-        if (write(door.caller_fd, " ", 1) != 1)
-            return false;
-    }
-    if (!read_until(door.caller_fd, "Post Office first?", 5000) || write(door.caller_fd, "Y", 1) != 1)
-        return false;
-    return read_until(door.caller_fd, "State your wish", 5000);
-}
-
-/* Bytes read until the line has been quiet for quiet_ms. */
-static size_t read_until_quiet(int fd, int quiet_ms)
-{
-    size_t total = 0;
-    char buffer[65536];
-    struct pollfd p = {fd, POLLIN, 0};
-    while (poll(&p, 1, quiet_ms) > 0) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        total += static_cast<size_t>(n);
-    }
-    return total;
-}
-
 /* One key and the whole answer: nanoseconds to its first byte and to its last. */
 static bool round_trip(int fd, size_t answer_bytes, int64_t& first, int64_t& last)
 {
@@ -70,7 +41,7 @@ static void keystroke_round_trip(benchmark::State& state)
 {
     BenchWorld world = make_bench_world(VisitMode::fossil, 8);
     RunningDoor door = start_door(world, VisitMode::fossil);
-    if (!reach_post_office(door)) {
+    if (!reach_post_office(door, VisitMode::fossil)) {
         stop_door(door);
         state.SkipWithError("the door never reached the post office");
         return;

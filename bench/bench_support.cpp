@@ -4,6 +4,7 @@
 
 #include "bench/bench_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -183,6 +184,7 @@ RunningDoor start_door(const BenchWorld& world, VisitMode mode)
         give_up("fork failed");
     if (door.pid == 0)
         exec_door(world, stdio_slave);
+    door.keys_fd = fcntl(caller_slave, F_DUPFD_CLOEXEC, 0);
     close(caller_slave);
     if (stdio_slave != caller_slave)
         close(stdio_slave);
@@ -199,6 +201,8 @@ void stop_door(RunningDoor& door)
         close(door.caller_fd);
     if (door.console_fd >= 0)
         close(door.console_fd);
+    if (door.keys_fd >= 0)
+        close(door.keys_fd);
     door = RunningDoor{};
 }
 
@@ -254,6 +258,44 @@ size_t drain_for(const RunningDoor& door, int milliseconds)
     }
 }
 
+/* A door is done answering once its terminal has been quiet a while. */
+size_t read_until_quiet(int fd, int quiet_ms)
+{
+    size_t total = 0;
+    char buffer[65536];
+    struct pollfd p = {fd, POLLIN, 0};
+    while (poll(&p, 1, quiet_ms) > 0) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+/* A key, then the answer: its text on the caller's line; the console draws only what changed, so
+ * there the answer is complete once the terminal has been quiet a while. */
+static bool answer(const RunningDoor& door, VisitMode mode, const char* key, const std::string& text)
+{
+    if (write(door.caller_fd, key, 1) != 1)
+        return false;
+    if (mode == VisitMode::local)
+        return read_until_quiet(door.caller_fd, 300) > 0;
+    return read_until(door.caller_fd, text, 5000);
+}
+
+/* Through the three pages of the story and into the post office. */
+bool reach_post_office(const RunningDoor& door, VisitMode mode)
+{
+    if (!read_until(door.caller_fd, "Press any key to continue.", 5000))
+        return false;
+    if (mode == VisitMode::local)
+        read_until_quiet(door.caller_fd, 300);
+    return answer(door, mode, " ", "Press any key to continue.") &&
+           answer(door, mode, " ", "Press any key to continue.") &&
+           answer(door, mode, " ", "Post Office first?") && answer(door, mode, "Y", "State your wish");
+}
+
 int64_t process_cpu_ns(pid_t pid)
 {
     clockid_t clock;
@@ -261,6 +303,26 @@ int64_t process_cpu_ns(pid_t pid)
     if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
         give_up("cannot read the CPU clock of process " + std::to_string(pid));
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+/* Nanoseconds on a processor, from the first field of each thread's /proc/PID/task/TID/schedstat. */
+int64_t process_task_cpu_ns(pid_t pid)
+{
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        give_up("cannot read " + tasks);
+    int64_t total = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        int64_t on_cpu = 0;
+        if (stat >> on_cpu)
+            total += on_cpu;
+    }
+    closedir(dir);
+    return total;
 }
 
 int64_t own_write_calls()

@@ -25,9 +25,33 @@ def growth(results, name, sizes):
     return times, factors
 
 
+def spread(b, name, digits):
+    """A median and its spread over the repetitions, as "median (spread low to high)"."""
+    f = f"{{:.{digits}f}}"
+    return f"{f.format(b[name])} (spread {f.format(b[name + '_min'])} to {f.format(b[name + '_max'])})"
+
+
+def caller_rows(r):
+    """The headline: the post office's list as the caller's terminal and the sysop's console meet it."""
+    b = r.get("caller_list")
+    if not b or "ratio_to_cat" not in b:
+        return []
+    size = f"{b['bytes'] / 1e6:.1f} MB, {b['pauses']:,.0f} pauses"
+    return [
+        (f"player list of 100,000 to the caller's pty ({size}), against cat", spread(b, "ratio_to_cat", 2),
+         ">= 0.5", b["ratio_to_cat"] >= 0.5),
+        ("door CPU per byte sent on that list", spread(b, "door_cpu_ns_per_byte", 1) + " ns", "<= 10 ns",
+         b["door_cpu_ns_per_byte"] <= 10),
+        ("that list in local mode against FOSSIL mode, door CPU", spread(b, "local_cpu_ratio", 2) + " times",
+         "<= 1.2 times", b["local_cpu_ratio"] <= 1.2),
+        ("bytes to the console in local mode against the caller's", f"{b['local_byte_ratio']:.3f}", "<= 1",
+         b["local_byte_ratio"] <= 1),
+    ]
+
+
 def rows(r):
     """The table's rows, from whatever benchmarks ran."""
-    out = []
+    out = caller_rows(r)
     for mode in ("local", "fossil", "internal"):
         b = r.get(f"key_wait/{mode}")
         if b:
@@ -73,17 +97,41 @@ def rows(r):
     return out
 
 
+SCALING = (("start to the banner's first byte", "start_ms"), ("start-up, door CPU", "start_cpu_ms"),
+           ("working copy of the player file, door CPU", "copy_cpu_ms"),
+           ("player list to the caller's pty", "list_ms"), ("player list, door CPU", "list_cpu_ms"),
+           ("registry check (lines), door CPU", "registry_cpu_ms"),
+           ("monster roster copy (monsters), door CPU", "roster_cpu_ms"))
+
+
+def scaling_rows(r):
+    """The board's growth as the caller meets it: each figure in ms at each size measured."""
+    sizes = [n for n in (100, 1000, 10000, 100000) if f"caller_scaling/{n}" in r]
+    if not sizes:
+        return [], []
+    header = ["figure (ms)"] + [f"{n:,}" for n in sizes]
+    return header, [[what] + [f"{r[f'caller_scaling/{n}'][key]:.2f}" for n in sizes] for what, key in SCALING]
+
+
+def print_table(header, table):
+    """A Markdown table with columns padded to their widest cell."""
+    widths = [max(len(row[i]) for row in [header] + table) for i in range(len(header))]
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(header, widths)) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in table:
+        print("| " + " | ".join(c.ljust(w) for c, w in zip(row, widths)) + " |")
+
+
 def main():
-    table = rows(load(sys.argv[1]))
-    widths = [max(len(row[i]) for row in table) for i in range(3)]
-    header = ("figure", "measured", "goal")
-    widths = [max(w, len(h)) for w, h in zip(widths, header)]
-    line = "| " + " | ".join(h.ljust(w) for h, w in zip(header, widths)) + " | met |"
-    print(line)
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|-----|")
-    for figure, value, goal, met in table:
-        cells = [figure, value, goal]
-        print("| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + f" | {'yes' if met else 'no':3} |")
+    results = load(sys.argv[1])
+    table = rows(results)
+    if table:
+        print_table(["figure", "measured", "goal", "met"],
+                    [[figure, value, goal, "yes" if met else "no"] for figure, value, goal, met in table])
+    header, scaling = scaling_rows(results)
+    if scaling:
+        print()
+        print_table(header, scaling)
 
 
 if __name__ == "__main__":

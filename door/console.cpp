@@ -15,6 +15,7 @@
 #include "door/door.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,8 @@ constexpr int64_t lone_escape_ms = 50;        // an ESC with nothing after it fo
 constexpr int64_t stale_sequence_ms = 1000;   // a sequence still unfinished after this long is dropped
 constexpr int64_t size_check_ms = 500;        // how often the terminal's size is asked while drawing
 constexpr int write_patience_ms = 1000;       // a terminal that takes nothing for this long is redrawn later
+constexpr size_t forward_move_bytes = 4;      // ESC [ n C: unchanged cells cheaper to draw again than this
+constexpr int64_t answered_draw_ms = 40;      // a key wait answered at once draws at most this often
 
 struct ConsoleTerminal {
     int in_fd = -1;                 // keys come from here; -1: headless
@@ -49,6 +52,8 @@ struct ConsoleTerminal {
     std::string pending;            // bytes read that do not make a whole key yet
     int64_t pending_ms = 0;         // when bytes were last added to pending
     std::string keys;               // decoded keys, oldest first
+    std::string drawing;            // the bytes of the last drawing; its room serves the next
+    int64_t drawn_ms = 0;           // when the terminal was last brought up to the screen
 };
 
 static ConsoleTerminal terminal;    // the one console of this run
@@ -262,15 +267,50 @@ static int terminal_row_of(int row)
     return std::min(row, std::max(1, terminal.rows - 1));
 }
 
-/* The SGR sequence that shows a PC attribute: colours, bright as the 90s, blink. */
-static std::string attribute_sequence(uint8_t attribute)
+/* Append a number in decimal. */
+static void append_number(std::string& out, int n)
 {
-    int text = ansi_pc_colour[attribute & 0x07] + ((attribute & 0x08) ? 90 : 30);
-    int back = ansi_pc_colour[(attribute >> 4) & 0x07] + 40;
-    std::string s = "\x1b[0;" + std::to_string(text) + ";" + std::to_string(back);
-    if (attribute & 0x80)
-        s += ";5";
-    return s + "m";
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+/* Append one parameter of an SGR sequence, with its separator after the first. */
+static void append_parameter(std::string& out, bool& first, int code)
+{
+    if (!first)
+        out += ';';
+    first = false;
+    append_number(out, code);
+}
+
+/* Append the SGR sequence that takes the terminal from attribute from (-1: not known) to attribute
+ * to: colours, bright as the 90s, blink. A change of one colour or of blink alone sends only that part;
+ * otherwise the sequence sets the whole attribute afresh. */
+static void append_attribute(std::string& out, int from, uint8_t to)
+{
+    int text = ansi_pc_colour[to & 0x07] + ((to & 0x08) ? 90 : 30);
+    int back = ansi_pc_colour[(to >> 4) & 0x07] + 40;
+    if (from >= 0 && (from & 0x0F) != (to & 0x0F) && (from & 0x70) != (to & 0x70))
+        from = -1;
+    bool first = true;
+    out += "\x1b[";
+    if (from < 0)
+        append_parameter(out, first, 0);
+    if (from < 0 || (from & 0x0F) != (to & 0x0F))
+        append_parameter(out, first, text);
+    if (from < 0 || (from & 0x70) != (to & 0x70))
+        append_parameter(out, first, back);
+    if ((from < 0 && (to & 0x80)) || (from >= 0 && (from & 0x80) != (to & 0x80)))
+        append_parameter(out, first, (to & 0x80) ? 5 : 25);
+    out += 'm';
+}
+
+/* How many bytes a code page 437 byte takes as UTF-8. */
+static size_t utf8_size(uint8_t c)
+{
+    uint16_t u = cp437_unicode[c];
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
 }
 
 /* Append a code page 437 byte as UTF-8. */
@@ -294,13 +334,50 @@ struct DrawPen {
     int attribute = -1;        // the terminal's attribute; -1 when not known
 };
 
-/* Append the drawing of one cell at terminal row r, column x, moving and colouring only as needed. */
+/* Append the cursor's move to terminal row r, column x: forward along the row when it is there already. */
+static void append_move(std::string& out, const DrawPen& pen, int r, int x)
+{
+    out += "\x1b[";
+    if (pen.y == r && pen.x > 0 && pen.x < x) {
+        append_number(out, x - pen.x);
+        out += 'C';
+        return;
+    }
+    append_number(out, r);
+    out += ';';
+    append_number(out, x);
+    out += 'H';
+}
+
+/* The bytes that drawing the shown cells row[from..to) again in the pen's attribute costs; SIZE_MAX when
+ * one of them has another attribute. */
+static size_t redraw_cost(int row, int from, int to, int attribute)
+{
+    size_t cost = 0;
+    for (int x = from; x < to; x++) {
+        if (terminal.shown_attrs[row][x] != attribute)
+            return SIZE_MAX;
+        cost += utf8_size(terminal.shown_chars[row][x]);
+    }
+    return cost;
+}
+
+/* Append the drawing of one cell at terminal row r, column x (from 1): a few unchanged cells before it on
+ * the row are drawn again where that is shorter than moving the cursor past them. */
 static void draw_cell(std::string& out, DrawPen& pen, int r, int x, uint8_t c, uint8_t attribute)
 {
-    if (pen.x != x || pen.y != r)
-        out += "\x1b[" + std::to_string(r) + ";" + std::to_string(x) + "H";
+    int row = screen_row_on(r) - 1;
+    if (pen.x != x || pen.y != r) {
+        bool along_row = pen.y == r && pen.x > 0 && pen.x < x;
+        if (along_row && redraw_cost(row, pen.x - 1, x - 1, pen.attribute) <= forward_move_bytes) {
+            for (int gap = pen.x - 1; gap < x - 1; gap++)
+                append_utf8(out, terminal.shown_chars[row][gap]);
+        } else {
+            append_move(out, pen, r, x);
+        }
+    }
     if (pen.attribute != attribute) {
-        out += attribute_sequence(attribute);
+        append_attribute(out, pen.attribute, attribute);
         pen.attribute = attribute;
     }
     append_utf8(out, c);
@@ -308,19 +385,23 @@ static void draw_cell(std::string& out, DrawPen& pen, int r, int x, uint8_t c, u
     pen.x = x < terminal.columns ? x + 1 : 0;
 }
 
-/* Append the cells of terminal row r that differ from what the terminal shows. */
+/* Append the cells of terminal row r that differ from what the terminal shows; a row that shows what
+ * the screen holds is passed over whole. */
 static void draw_row(std::string& out, DrawPen& pen, int r)
 {
     int row = screen_row_on(r) - 1;
     int width = std::min(terminal.columns, screen_columns);
+    const uint8_t* chars = console_screen.chars[row];
+    const uint8_t* attrs = console_screen.attrs[row];
+    if (terminal.shown_valid && std::memcmp(terminal.shown_chars[row], chars, width) == 0 &&
+        std::memcmp(terminal.shown_attrs[row], attrs, width) == 0)
+        return;
     for (int x = 0; x < width; x++) {
-        uint8_t c = console_screen.chars[row][x];
-        uint8_t attribute = console_screen.attrs[row][x];
-        if (terminal.shown_valid && terminal.shown_chars[row][x] == c && terminal.shown_attrs[row][x] == attribute)
+        if (terminal.shown_valid && terminal.shown_chars[row][x] == chars[x] && terminal.shown_attrs[row][x] == attrs[x])
             continue;
-        draw_cell(out, pen, r, x + 1, c, attribute);
-        terminal.shown_chars[row][x] = c;
-        terminal.shown_attrs[row][x] = attribute;
+        draw_cell(out, pen, r, x + 1, chars[x], attrs[x]);
+        terminal.shown_chars[row][x] = chars[x];
+        terminal.shown_attrs[row][x] = attrs[x];
     }
 }
 
@@ -332,18 +413,32 @@ void console_draw()
     check_terminal_size();
     if (terminal.shown_valid && !console_screen.changed)
         return;
-    std::string out;
+    std::string& out = terminal.drawing;
+    out.clear();
     if (!terminal.shown_valid)
         out += "\x1b[0m\x1b[2J";
     DrawPen pen;
     int rows = std::min(terminal.rows, screen_rows);
     for (int r = 1; r <= rows; r++)
         draw_row(out, pen, r);
-    int x = std::min(console_screen.cursor_x, terminal.columns);
-    out += "\x1b[" + std::to_string(terminal_row_of(console_screen.cursor_y)) + ";" + std::to_string(x) + "H";
+    out += "\x1b[";
+    append_number(out, terminal_row_of(console_screen.cursor_y));
+    out += ';';
+    append_number(out, std::min(console_screen.cursor_x, terminal.columns));
+    out += 'H';
     terminal.shown_valid = true;
     console_screen.changed = false;
+    terminal.drawn_ms = monotonic_ms();
     send_to_terminal(out);
+}
+
+/* Before a key wait: while its answer is already there, the drawing waits, up to 25 times a second,
+ * as no one reads faster; a wait that blocks draws first, so the sysop never waits on an old screen. */
+void console_draw_before_key(bool answered)
+{
+    if (answered && terminal.shown_valid && monotonic_ms() - terminal.drawn_ms < answered_draw_ms)
+        return;
+    console_draw();
 }
 
 enum class SequenceEnd { incomplete, complete, none };

@@ -195,6 +195,7 @@ void screen_set_window(int left, int top, int right, int bottom);
 void screen_set_foreground(int colour);
 void screen_set_background(int colour);
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);  // direct, no cursor
+void screen_stop_keeping_cells();                      // no console will show them: cursor, window, attribute only
 
 // ansi.cpp
 void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
@@ -210,6 +211,7 @@ void console_open(bool stdio_is_caller);               // choose the terminal, r
 bool console_headless();
 int console_fd();                                      // the terminal to poll for keys, -1 when headless
 void console_draw();                                   // bring the terminal up to the screen in memory
+void console_draw_before_key(bool answered);           // the same, at most 25 times a second while answered
 void console_read_input();                             // take what the terminal sent; decode keys
 bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
@@ -238,6 +240,7 @@ size_t line_room();                                    // bytes the buffer takes
 void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
 bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
 int line_get();                                        // a received byte (DEL as BS), or -1
+bool line_input_waiting();                             // bytes from the caller received and not yet taken
 bool line_carrier();
 bool line_failed();                                    // a write failed other than by hang-up
 bool line_receive_error();                             // a read failed, input discarded; true once

@@ -119,8 +119,11 @@ static uint8_t wait_pass()
 uint8_t wait_key()
 {
     DoorState& door = door_state;
-    line_flush(0);
-    console_draw();
+    // An answer already there lets what is buffered go with a later write: the same bytes, fewer writes.
+    bool answered = line_input_waiting() || console_key_waiting();
+    if (!answered)
+        line_flush(0);
+    console_draw_before_key(answered);
     door.poll_count = 0;
     for (;;) {
         clock_hold();   // one clock reading serves the whole pass

@@ -326,6 +326,14 @@ int line_get()
     return c == caller_delete ? caller_backspace : c;
 }
 
+/* True while bytes from the caller have been received and wait to be taken. */
+bool line_input_waiting()
+{
+    if (line.kind == LineKind::memory)
+        return line.memory_position < line.memory_in.size();
+    return line.in_start < line.in_length;
+}
+
 /* True while the caller is connected, as the line last reported. */
 bool line_carrier()
 {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 ConsoleScreen console_screen;   // the 80x25 screen the sysop sees
+static bool cells_kept = true;  // false once no console will ever show the cells: cursor, window and attribute go on
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -21,17 +22,22 @@ constexpr uint8_t blank = ' ';
 static void blank_cells(int row, int left, int right, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
+    screen.changed = true;
+    if (!cells_kept)
+        return;
     for (int x = left; x <= right; x++) {
         screen.chars[row - 1][x - 1] = blank;
         screen.attrs[row - 1][x - 1] = attribute;
     }
-    screen.changed = true;
 }
 
 /* Move the window's rows up by one; the freed bottom row is blank in the current attribute.
- * A window as wide as the screen is one block of rows and moves in one piece. */
+ * A window as wide as the screen is one block of rows and moves in one piece. Without cells there is
+ * nothing to move: the cursor stays on the bottom row either way. */
 static void scroll_window_up()
 {
+    if (!cells_kept)
+        return;
     ConsoleScreen& screen = console_screen;
     int width = screen.window_right - screen.window_left + 1;
     if (width == screen_columns) {
@@ -59,7 +65,7 @@ static void line_feed()
     screen.changed = true;
 }
 
-/* Blank screen, grey on black, the whole screen as the window, cursor at home, no sequence half read. */
+/* Blank screen, grey on black, the whole screen as the window, cursor at home, no sequence half read; cells kept. */
 void screen_reset()
 {
     ConsoleScreen& screen = console_screen;
@@ -74,6 +80,7 @@ void screen_reset()
     screen.cursor_y = 1;
     screen.attribute = 7;
     screen.changed = true;
+    cells_kept = true;
 }
 
 /* Write one byte as a teletype: CR, LF, BS and BEL act, every other byte is shown. */
@@ -95,8 +102,10 @@ void screen_put(uint8_t c)
         console_beep();
         return;
     default:
-        screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
-        screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
+        if (cells_kept) {
+            screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
+            screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
+        }
         if (++screen.cursor_x > screen.window_right) {
             screen.cursor_x = screen.window_left;
             line_feed();
@@ -109,6 +118,32 @@ void screen_put(uint8_t c)
 /* Bit c set for each control byte c that the teletype acts on rather than shows. */
 constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
 
+/* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
+ * eight at a time while none of them is a control byte at all. */
+static size_t shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    size_t n = 0;
+    for (;;) {
+        while (n + 8 <= limit) {
+            uint64_t word;
+            std::memcpy(&word, bytes + n, 8);
+            if (((word - ones * 32) & ~word & highs) != 0)
+                break;
+            n += 8;
+        }
+        size_t end = std::min(limit, n + 8);
+        for (; n < end; n++) {
+            uint8_t c = bytes[n];
+            if (c < 32 && (stop_controls >> c & 1))
+                return n;
+        }
+        if (n == limit)
+            return n;
+    }
+}
+
 /* Write the leading shown bytes of a run into the cursor's row, as screen_put would one by one, up
  * to the window's right edge (where the cursor wraps) or a control byte whose bit is in
  * stop_controls; how many were written. None when the cursor stands outside the window. */
@@ -118,16 +153,11 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
     if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
-    size_t limit = std::min(count, room);
-    uint8_t* cells = &screen.chars[screen.cursor_y - 1][screen.cursor_x - 1];
-    size_t n = 0;
-    for (; n < limit; n++) {
-        uint8_t c = bytes[n];
-        if (c < 32 && (stop_controls >> c & 1))
-            break;
-        cells[n] = c;
+    size_t n = shown_length(bytes, std::min(count, room), stop_controls);
+    if (cells_kept) {
+        std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
+        std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
     }
-    std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
     screen.cursor_x += static_cast<int>(n);
     if (screen.cursor_x > screen.window_right) {
         screen.cursor_x = screen.window_left;
@@ -220,7 +250,7 @@ void screen_set_background(int colour)
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
-    if (row < 1 || row > screen_rows)
+    if (row < 1 || row > screen_rows || !cells_kept)
         return;
     for (size_t i = 0; i < text.size(); i++) {
         int x = column + static_cast<int>(i);
@@ -230,6 +260,13 @@ void screen_write_at(int column, int row, const std::string& text, uint8_t attri
         screen.attrs[row - 1][x - 1] = attribute;
     }
     screen.changed = true;
+}
+
+/* A console that will never be shown needs no cells: from now on only the cursor, the window, the
+ * scrolling and the attribute are kept, which the mail editor and the ANSI interpreter steer by. */
+void screen_stop_keeping_cells()
+{
+    cells_kept = false;
 }
 
 /* The 80 characters of an absolute row, for tests and diagnostics. */

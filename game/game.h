@@ -25,7 +25,6 @@ void update_speed();                                  // speed from defense and 
 int16_t saturate_int16(int32_t value);                // past the 16-bit range: its nearer limit instead of wrapping
 int32_t saturate_int32(int64_t value);                // past the 32-bit range: its nearer limit instead of wrapping
 int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as saturate_int32 does
-int32_t hold_int32(int64_t value);                    // saturate_int32 under its old name, for the post office's price
 
 // random.cpp
 //
@@ -42,6 +41,7 @@ void open_player_copy();                              // the visit's working cop
 void close_player_copy();                             // closed and deleted
 long player_copy_count();                             // whole records in the working copy
 bool read_player_copy(long number, PlayerRecord& record);  // false when number is no record
+bool read_player_summary(long number, PlayerSummary& summary);  // the player list's fields; false when no record
 void mark_staying_out();                              // "Out." + number in the host directory
 void append_news(const std::string& text);            // one three-line entry in "LogNow.txt"
 void copy_shared_file(const std::string& source, const std::string& copy);  // tried for about a second, else fatal

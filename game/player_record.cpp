@@ -6,6 +6,9 @@
 
 #include "platform/bytes.h"
 
+constexpr int sex_offset = 162;
+constexpr int online_offset = 170;
+
 /* The whole image is kept, so the bytes this game does not name go back to the host unchanged. */
 void decode_player_record(const uint8_t* bytes, PlayerRecord& r)
 {
@@ -23,10 +26,19 @@ void decode_player_record(const uint8_t* bytes, PlayerRecord& r)
     r.exit_clear_flag = bytes[155];
     r.gems = get_i16(bytes + 156);
     r.experience = get_i32(bytes + 158);
-    r.sex = bytes[162];
+    r.sex = bytes[sex_offset];
     r.times_spawned = get_i16(bytes + 166);
-    r.online = bytes[170];
+    r.online = bytes[online_offset];
     r.kids = get_i16(bytes + 210);
+}
+
+/* A name longer than its capacity is cut, as the whole record's decoding cuts it. */
+void decode_player_summary(const uint8_t* bytes, PlayerSummary& s)
+{
+    s.name_length = bytes[0] > player_name_capacity ? player_name_capacity : bytes[0];
+    memcpy(s.name, bytes + 1, s.name_length);
+    s.sex = bytes[sex_offset];
+    s.online = bytes[online_offset];
 }
 
 /* The name and level are never written: their bytes go back as they came. */
@@ -45,6 +57,6 @@ void encode_player_record(const PlayerRecord& r, uint8_t* bytes)
     put_i16(bytes + 156, r.gems);
     put_i32(bytes + 158, r.experience);
     put_i16(bytes + 166, r.times_spawned);
-    bytes[170] = r.online;
+    bytes[online_offset] = r.online;
     put_i16(bytes + 210, r.kids);
 }

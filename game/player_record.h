@@ -31,6 +31,15 @@ struct PlayerRecord {
     int16_t kids = 0;              // offset 210
 };
 
+// What the player list shows of a record: the name, the sex and whether the player is on line.
+struct PlayerSummary {
+    char name[player_name_capacity];
+    size_t name_length = 0;
+    uint8_t sex = 0;
+    uint8_t online = 0;
+};
+
 // player_record.cpp
 void decode_player_record(const uint8_t* bytes, PlayerRecord& record);   // image and fields from 236 bytes
+void decode_player_summary(const uint8_t* bytes, PlayerSummary& summary);  // the list's three fields only
 void encode_player_record(const PlayerRecord& record, uint8_t* bytes);   // the image with every written field set

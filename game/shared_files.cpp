@@ -19,10 +19,11 @@
 
 #include "platform/platform.h"
 
-constexpr int copy_block_size = 2048;     // bytes per read of a whole-file copy
-constexpr int copy_attempts = 20;         // tries of a copy before the visit gives up
-constexpr int copy_retry_pause_ms = 50;   // between two tries: about a second in all
-constexpr size_t news_line_length = 255;  // characters of a news line that are kept
+constexpr int copy_block_size = 128 * 1024;   // bytes per read of a whole-file copy: a large board in a few hundred
+constexpr int copy_attempts = 20;             // tries of a copy before the visit gives up
+constexpr int copy_retry_pause_ms = 50;       // between two tries: about a second in all
+constexpr size_t news_line_length = 255;      // characters of a news line that are kept
+constexpr size_t player_copy_buffer = 64 * 1024;   // the player list reads the copy in reads this large
 
 static FILE* player_copy = nullptr;       // the visit's working copy of the host's player file
 static std::string player_copy_path;      // its name, for the delete at the end
@@ -299,6 +300,8 @@ void open_player_copy()
     std::string source = door_state.host_dir + "PLAYER.DAT";   // the name LORD gives it on disk
     player_copy_path = door_state.module_dir + "OquaPLay." + player_number_text();
     player_copy = open_working_copy(source, player_copy_path);
+    static char read_buffer[player_copy_buffer];   // the C library sizes its own buffer by the disk's block
+    setvbuf(player_copy, read_buffer, _IOFBF, sizeof read_buffer);
     player_copy_records = count_player_copy();
     player_copy_next = -1;
 }
@@ -326,18 +329,37 @@ long player_copy_count()
 
 /* A trailing piece shorter than a record is no record. Records read in order need no seek,
  * so a list of the whole board reads the copy block by block. */
-bool read_player_copy(long number, PlayerRecord& record)
+static bool read_player_bytes(long number, uint8_t* bytes)
 {
     if (!player_copy || number < 0 || number >= player_copy_records)
         return false;
-    uint8_t bytes[player_record_size];
     if (number != player_copy_next && fseek(player_copy, number * player_record_size, SEEK_SET) != 0)
         fatal_file_error(errno, "seek", player_copy_path);
     player_copy_next = -1;
-    if (fread(bytes, 1, sizeof bytes, player_copy) != sizeof bytes)
+    // One visit is one thread: the stream's lock would only cost time on a read per record.
+    if (fread_unlocked(bytes, 1, player_record_size, player_copy) != player_record_size)
         fatal_file_error(ferror(player_copy) ? errno : EIO, "read", player_copy_path);
     player_copy_next = number + 1;
+    return true;
+}
+
+/* Another player as the file stood when the visit began. */
+bool read_player_copy(long number, PlayerRecord& record)
+{
+    uint8_t bytes[player_record_size];
+    if (!read_player_bytes(number, bytes))
+        return false;
     decode_player_record(bytes, record);
+    return true;
+}
+
+/* The player list needs three fields of each record; the rest is not decoded. */
+bool read_player_summary(long number, PlayerSummary& summary)
+{
+    uint8_t bytes[player_record_size];
+    if (!read_player_bytes(number, bytes))
+        return false;
+    decode_player_summary(bytes, summary);
     return true;
 }
 

@@ -37,6 +37,8 @@ static void start_visit(int argc, char** argv)
     door_state.program_title = "Oquarine";
     door_state.program_version = oquarine_version;
     door_start(argc, argv);
+    if (console_headless())
+        screen_stop_keeping_cells();   // no console will show the sysop's screen this visit
     sweep_leftovers();
     add_exit_hook(end_of_visit_save);
     load_player_record();

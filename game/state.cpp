@@ -34,12 +34,6 @@ int32_t saturate_int32(int64_t value)
     return static_cast<int32_t>(value);
 }
 
-/* The post office's price of the Mystic Dolphin still calls saturate_int32 by its old name. */
-int32_t hold_int32(int64_t value)
-{
-    return saturate_int32(value);
-}
-
 /* Money that would leave the 32-bit range stays at the limit instead of wrapping. */
 int32_t saturating_add(int32_t a, int32_t b)
 {

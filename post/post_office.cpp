@@ -8,8 +8,11 @@
 #include "post/post.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -61,20 +64,38 @@ void post_office()
     }
 }
 
+/* Append text at out; the end of what was appended. */
+static char* append_text(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+/* One player's line of the list, made in place and handed over in the room the line already has. */
+static void make_player_line(std::string& line, long number, const PlayerSummary& other)
+{
+    char text[128];
+    char* end = append_text(text, "`$");
+    end = std::to_chars(end, text + 24, number).ptr;
+    end = append_text(end, other.sex == 5 ? " `#Mermaid `2" : " `9Merman  `2");
+    end = append_text(end, std::string_view(other.name, other.name_length));
+    if (other.online != 0)
+        end = append_text(end, "   `@On");
+    line.assign(text, static_cast<size_t>(end - text));
+}
+
 /* Records whose name is shorter than two characters are empty slots; their numbers are skipped, not reused. */
 void list_players()
 {
     clear_screen();
     long count = player_copy_count();
-    PlayerRecord other;
+    PlayerSummary other;
+    std::string line;
+    line.reserve(128);
     for (long number = 0; number < count; number++) {
-        if (!read_player_copy(number, other) || other.name.size() < 2)
+        if (!read_player_summary(number, other) || other.name_length < 2)
             continue;
-        std::string line = "`$" + std::to_string(number);
-        line += other.sex == 5 ? " `#Mermaid " : " `9Merman  ";
-        line += "`2" + other.name;
-        if (other.online != 0)
-            line += "   `@On";
+        make_player_line(line, number, other);
         write_line(line);
     }
     press_any_key();
@@ -84,7 +105,7 @@ void list_players()
 static int32_t throw_out_price()
 {
     int64_t level = player.level;
-    return hold_int32(level * level * 1000);
+    return saturate_int32(level * level * 1000);
 }
 
 enum class DolphinOutcome { menu_again, leave };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -12,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "door/door.h"
 #include "tests/support/harness.h"
@@ -80,6 +84,22 @@ protected:
         char buffer[4096];
         struct pollfd p = {master, POLLIN, 0};
         while (poll(&p, 1, 100) == 1) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    // Everything drawn on the terminal up to the drawing's last move of the cursor, ending.
+    std::string drawn_to(const std::string& end)
+    {
+        std::string out;
+        char buffer[4096];
+        struct pollfd p = {master, POLLIN, 0};
+        while (!(out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0) &&
+               poll(&p, 1, 1000) == 1) {
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -217,6 +237,120 @@ TEST_F(Console, ACellIsDrawnInItsColourAndCodePage437AsUnicode)
     EXPECT_TRUE(contains(out, "\x1b[1;1H\x1b[0;93;44mHi\xe2\x95\x94\xe2\x96\xba"));
 }
 
+// A terminal that understands what the console draws with: cursor moves (H, C), colours (SGR 0, 5,
+// 25, 30-37, 40-47, 90-97) and clearing; shown characters are ASCII here.
+struct DrawnScreen {
+    char chars[25][80];
+    uint8_t attrs[25][80];
+    int row = 1, column = 1;
+    uint8_t attribute = 7;
+
+    DrawnScreen()
+    {
+        clear();
+    }
+
+    void clear()
+    {
+        std::memset(chars, ' ', sizeof chars);
+        std::memset(attrs, 7, sizeof attrs);
+    }
+
+    void select(int code)
+    {
+        if (code == 0)
+            attribute = 7;
+        else if (code == 5)
+            attribute |= 0x80;
+        else if (code == 25)
+            attribute &= 0x7F;
+        else if (code >= 30 && code <= 37)
+            attribute = static_cast<uint8_t>((attribute & 0xF0) | ansi_pc_colour[code - 30]);
+        else if (code >= 90 && code <= 97)
+            attribute = static_cast<uint8_t>((attribute & 0xF0) | 8 | ansi_pc_colour[code - 90]);
+        else if (code >= 40 && code <= 47)
+            attribute = static_cast<uint8_t>((attribute & 0x8F) | ansi_pc_colour[code - 40] << 4);
+    }
+
+    void sequence(const std::string& parameters, char final)
+    {
+        std::vector<int> numbers;
+        size_t at = 0;
+        while (at <= parameters.size()) {
+            size_t end = parameters.find(';', at);
+            std::string part = parameters.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            numbers.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        if (final == 'H') {
+            row = std::max(1, numbers[0]);
+            column = numbers.size() > 1 ? std::max(1, numbers[1]) : 1;
+        } else if (final == 'C') {
+            column = std::min(80, column + std::max(1, numbers[0]));
+        } else if (final == 'm') {
+            for (int code : numbers)
+                select(code);
+        } else if (final == 'J') {
+            clear();
+        }
+    }
+
+    void take(const std::string& bytes)
+    {
+        for (size_t i = 0; i < bytes.size(); i++) {
+            if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' ||
+                                              bytes[end] == '?'))
+                    end++;
+                ASSERT_LT(end, bytes.size());
+                sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end;
+                continue;
+            }
+            ASSERT_GE(bytes[i], ' ') << "only shown characters and sequences are drawn";
+            ASSERT_LE(column, 80);
+            chars[row - 1][column - 1] = bytes[i];
+            attrs[row - 1][column - 1] = attribute;
+            if (column < 80)
+                column++;
+        }
+    }
+};
+
+TEST_F(Console, AfterEveryDrawingTheTerminalShowsTheScreenItsColoursAndItsCursor)
+{
+    console_open(true);
+    DrawnScreen terminal;
+    const char shown[] = "ab -=#";
+    const uint8_t colours[] = {0x07, 0x0E, 0x0F, 0x1E, 0x47, 0x8C, 0x9A, 0x02, 0xF1};
+    std::srand(16);
+    for (int round = 0; round < 300; round++) {
+        int writes = 1 + std::rand() % 12;
+        for (int w = 0; w < writes; w++) {
+            std::string text(static_cast<size_t>(1 + std::rand() % 30), ' ');
+            for (char& c : text)
+                c = shown[std::rand() % 6];
+            uint8_t colour = colours[std::rand() % 9];
+            screen_write_at(1 + std::rand() % 80, 1 + std::rand() % 25, text, colour);
+        }
+        screen_goto(1 + std::rand() % 80, 1 + std::rand() % 25);
+        console_draw();
+        std::string cursor = "\x1b[" + std::to_string(console_screen.cursor_y) + ";" +
+                             std::to_string(console_screen.cursor_x) + "H";
+        terminal.take(drawn_to(cursor));
+        for (int r = 0; r < 25; r++) {
+            ASSERT_EQ(std::string(terminal.chars[r], 80), screen_row_text(r + 1)) << "round " << round << " row " << r + 1;
+            for (int x = 0; x < 80; x++)
+                ASSERT_EQ(terminal.attrs[r][x], console_screen.attrs[r][x]) << "round " << round << " at " << r + 1 << ";" << x + 1;
+        }
+        ASSERT_EQ(terminal.row, console_screen.cursor_y);
+        ASSERT_EQ(terminal.column, console_screen.cursor_x);
+    }
+}
+
 TEST_F(Console, OnlyChangedCellsAreDrawnAgain)
 {
     console_open(true);
@@ -230,6 +364,24 @@ TEST_F(Console, OnlyChangedCellsAreDrawnAgain)
     std::string second = drawn();
     EXPECT_TRUE(contains(second, "\x1b[25;70H\x1b[0;93;45m  1:30"));
     EXPECT_LT(second.size(), 40u) << second;
+}
+
+TEST_F(Console, AKeyWaitAnsweredAlreadyDrawsAtMostTwentyFiveTimesASecond)
+{
+    console_open(true);
+    console_draw();
+    drawn();
+    screen_write_at(1, 1, "zero", 7);
+    console_draw();
+    screen_write_at(1, 2, "first", 7);
+    console_draw_before_key(true);
+    EXPECT_FALSE(contains(drawn(), "first")) << "drawn a moment ago, and the answer is there";
+    console_draw_before_key(false);
+    EXPECT_TRUE(contains(drawn(), "first")) << "a wait that has to wait draws first";
+    screen_write_at(1, 1, "again", 7);
+    sleep_real_ms(50);
+    console_draw_before_key(true);
+    EXPECT_TRUE(contains(drawn(), "again")) << "a twenty-fifth of a second on, it draws";
 }
 
 TEST_F(Console, ASmallTerminalShowsTheTopLeftAndTheStatusLineOnItsLastRow)

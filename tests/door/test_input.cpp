@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "door/door.h"
 #include "tests/door/door_fixture.h"
@@ -342,4 +346,37 @@ TEST(ForcedExit, EachReasonHasItsLineBetweenTwoEmptyOnesOnTheConsoleOnly)
         EXPECT_EQ(console_screen.cursor_y, 6) << c.line;
         EXPECT_EQ(harness_output(), "") << c.line;
     }
+}
+
+TEST(KeyWait, AnAnswerAlreadyThereLeavesTheOutputBufferedUntilTheAnswersRunOut)
+{
+    DoorWorld world = door_world();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_TRUE(line_open_device(ptsname(master)));
+    int marker = open(ptsname(master), O_WRONLY | O_NOCTTY);   // writes of its own between the door's
+    ASSERT_GE(marker, 0);
+    ASSERT_EQ(write(master, "ab", 2), 2);
+    write_text("1");
+    EXPECT_EQ(get_key(), 'a');   // nothing was there yet: "1" goes out, then both keys come in
+    write_text("2");
+    EXPECT_EQ(get_key(), 'b');   // the answer was there: "2" waits
+    ASSERT_EQ(write(marker, "|", 1), 1);
+    write_text("3");
+    ASSERT_TRUE(line_flush(1000));
+    std::string got;
+    char buffer[16];
+    struct pollfd p = {master, POLLIN, 0};
+    while (got.size() < 4 && poll(&p, 1, 1000) == 1) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "1|23") << "what waited went out later, in its order";
+    line_close();
+    close(marker);
+    close(master);
 }

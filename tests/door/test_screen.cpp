@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/door.h"
 #include "tests/support/entry_points.h"
@@ -195,6 +197,45 @@ TEST_F(Screen, ColoursAreTheAttributesNibbles)
     EXPECT_EQ(console_screen.attribute, 0x41);
     put_text("a");
     EXPECT_EQ(console_screen.attrs[0][0], 0x41);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the cursor stood after each step of a run of teletype text, colour sequences, moves, clears
+// and scrolls, inside a window and outside it.
+std::vector<std::pair<int, int>> cursor_walk()
+{
+    const std::string steps[] = {
+        "Hello\r\nworld", "\b\b\bX\a", std::string(95, 'w'), "\x1b[1;33mtext\x1b[0m\r\n\n\n",
+        "\x1b[5;70Hlong enough to wrap past the edge", "\x0c", "\x1b[3Bdown\x1b[2Aup\x1b[10Cright\x1b[4Dleft",
+        "\x1b[s\x1b[20;1Hsaved\x1b[u\x1b[K\x1b[2J", std::string(30, '\n') + "after a scroll",
+    };
+    std::vector<std::pair<int, int>> walk;
+    screen_set_window(3, 2, 60, 20);
+    for (const std::string& step : steps) {
+        ansi_put_run(reinterpret_cast<const uint8_t*>(step.data()), step.size());
+        walk.push_back({console_screen.cursor_x, console_screen.cursor_y});
+        screen_goto(1, 19);
+        screen_put_run(reinterpret_cast<const uint8_t*>(step.data()), step.size());
+        walk.push_back({console_screen.cursor_x, console_screen.cursor_y});
+        screen_clear_eol();
+        screen_write_at(70, 25, "1:00", 0x1F);
+        walk.push_back({static_cast<int>(console_screen.attribute), screen_row()});
+    }
+    return walk;
+}
+
+TEST_F(Screen, WithoutCellsTheCursorWindowScrollingAndAttributeGoAsWithThem)
+{
+    std::vector<std::pair<int, int>> kept = cursor_walk();
+    screen_reset();
+    screen_stop_keeping_cells();
+    EXPECT_EQ(cursor_walk(), kept);
+    screen_reset();
+    put_text("kept again");
+    EXPECT_EQ(row_start(1, 10), "kept again") << "a fresh screen keeps its cells";
 }
 
 }  // namespace

@@ -62,3 +62,38 @@ TEST(PlayerCopyOrder, ANewCopyIsCountedAndReadAfresh)
     EXPECT_EQ(name_at(3), "");
     close_player_copy();
 }
+
+TEST(PlayerCopyOrder, TheListsSummaryHoldsWhatTheWholeRecordHolds)
+{
+    struct Case {
+        uint8_t name_length;   // the length byte as stored, over the capacity too
+        uint8_t sex;
+        uint8_t online;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 5, 1}, {12, 5, 0}, {71, 0, 7}, {200, 5, 1}, {255, 0, 0}};
+    TinyWorld world = tiny_world(1);
+    std::string bytes;
+    for (const Case& c : cases) {
+        uint8_t record[player_record_size];
+        for (int i = 0; i < player_record_size; i++)
+            record[i] = static_cast<uint8_t>('a' + i % 26);
+        record[0] = c.name_length;
+        record[162] = c.sex;
+        record[170] = c.online;
+        bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    write_file(world.host + "PLAYER.DAT", bytes);
+    open_player_copy();
+    for (long k = 0; k < static_cast<long>(std::size(cases)); k++) {
+        PlayerRecord record;
+        PlayerSummary summary;
+        ASSERT_TRUE(read_player_summary(k, summary));
+        ASSERT_TRUE(read_player_copy(k, record));
+        EXPECT_EQ(std::string(summary.name, summary.name_length), record.name) << k;
+        EXPECT_EQ(summary.sex, record.sex) << k;
+        EXPECT_EQ(summary.online, record.online) << k;
+    }
+    PlayerSummary beyond;
+    EXPECT_FALSE(read_player_summary(static_cast<long>(std::size(cases)), beyond));
+    close_player_copy();
+}
