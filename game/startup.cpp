@@ -16,8 +16,6 @@
 #include "platform/platform.h"
 #include "post/post.h"
 
-static bool record_in_memory = false;   // the record was loaded, so the end of the visit saves it
-
 /* OQUA_SEED replays a visit's draws; otherwise the clock seeds them. */
 static void seed_from_environment()
 {
@@ -42,7 +40,6 @@ static void start_visit(int argc, char** argv)
     sweep_leftovers();
     add_exit_hook(end_of_visit_save);
     load_player_record();
-    record_in_memory = true;
     game_state.lord35_mode = file_is_present(door_state.module_dir + "LORD35.YES");
     game_state.seen_great_dolphin = false;
     game_state.fights_left = 15;
@@ -241,6 +238,6 @@ void wake_up()
 void end_of_visit_save()
 {
     close_player_copy();
-    if (record_in_memory)
+    if (door_state.record_loaded)
         save_player_record();
 }

@@ -14,10 +14,14 @@
 
 constexpr long most_usable_monsters = 65535;   // the roster's count is held in 16 bits
 
-static FILE* monster_copy = nullptr;           // the open working copy while the player is at sea
-static std::string monster_copy_path;          // its name while it may exist, for the delete
-static uint16_t monster_copy_records = 0;      // whole records in the copy
-static bool copy_hook_added = false;           // the copy's delete is on the exit-hook chain
+struct MonsterCopyFile {
+    FILE* file = nullptr;       // the open working copy while the player is at sea
+    std::string path;           // its name while it may exist, for the delete
+    uint16_t records = 0;       // whole records in the copy
+    bool hook_added = false;    // the copy's delete is on this visit's exit-hook chain
+};
+
+static MonsterCopyFile monster_copy;  // the one player's copy of this run
 
 /* The roster is missing, or holds no whole record: either way there is nothing to fight. The caller is
  * asked to tell the sysop, and the sysop's log says what is wrong. */
@@ -41,9 +45,9 @@ static std::string absent_roster_problem(const std::string& source, int error_nu
 /* A trailing piece shorter than a record is never read. */
 static uint16_t count_copy_records()
 {
-    long count = monster_count(monster_copy);
+    long count = monster_count(monster_copy.file);
     if (count < 0)
-        fatal_file_error(errno, "seek", monster_copy_path);
+        fatal_file_error(errno, "seek", monster_copy.path);
     return static_cast<uint16_t>(count > most_usable_monsters ? most_usable_monsters : count);
 }
 
@@ -55,14 +59,14 @@ bool open_monster_copy()
         report_missing_roster(source, absent_roster_problem(source, errno));
         return false;
     }
-    if (!copy_hook_added) {
+    if (!monster_copy.hook_added) {
         add_exit_hook(close_monster_copy);
-        copy_hook_added = true;
+        monster_copy.hook_added = true;
     }
-    monster_copy_path = door_state.module_dir + "Monster." + player_number_text();
-    monster_copy = open_working_copy(source, monster_copy_path);
-    monster_copy_records = count_copy_records();
-    if (monster_copy_records == 0) {
+    monster_copy.path = door_state.module_dir + "Monster." + player_number_text();
+    monster_copy.file = open_working_copy(source, monster_copy.path);
+    monster_copy.records = count_copy_records();
+    if (monster_copy.records == 0) {
         close_monster_copy();
         report_missing_roster(source, resolve_dos_name(source) + " holds no monster: a record takes " +
                                           std::to_string(monster_record_size) + " bytes and the file has fewer");
@@ -74,26 +78,34 @@ bool open_monster_copy()
 /* Every record is equally likely, whatever the player's level or the earlier picks. */
 void pick_monster(MonsterRecord& monster)
 {
-    int32_t index = random_range(0, monster_copy_records - 1);
-    if (!read_monster(monster_copy, index, monster))
-        fatal_file_error(errno, "read", monster_copy_path);
+    int32_t index = random_range(0, monster_copy.records - 1);
+    if (!read_monster(monster_copy.file, index, monster))
+        fatal_file_error(errno, "read", monster_copy.path);
 }
 
 /* The copy is forgotten before its delete, so a failure there cannot bring the exit hook back to it. */
 void close_monster_copy()
 {
-    if (monster_copy_path.empty())
+    if (monster_copy.path.empty())
         return;
-    std::string path = monster_copy_path;
-    monster_copy_path.clear();
-    monster_copy_records = 0;
+    std::string path = monster_copy.path;
+    monster_copy.path.clear();
+    monster_copy.records = 0;
     // Deleted while still open, so its lock keeps the sweep of another node away until it is gone.
     bool removed = remove_dos_file(path) || errno == ENOENT;
     int saved = errno;
-    if (monster_copy) {
-        fclose(monster_copy);
-        monster_copy = nullptr;
+    if (monster_copy.file) {
+        fclose(monster_copy.file);
+        monster_copy.file = nullptr;
     }
     if (!removed)
         fatal_file_error(saved, "delete", path);
+}
+
+/* Tests: a new visit in the same process has no copy and no hook on its chain yet. */
+void monster_copy_reset()
+{
+    if (monster_copy.file)
+        fclose(monster_copy.file);
+    monster_copy = MonsterCopyFile{};
 }

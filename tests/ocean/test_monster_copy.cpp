@@ -178,3 +178,15 @@ TEST_F(MonsterCopy, TwoPlayersUseTwoCopies)
     EXPECT_FALSE(file_exists(door_state.module_dir + "Monster.3"));
     EXPECT_EQ(read_file(door_state.module_dir + "Monster.8"), "another node's copy");
 }
+
+TEST_F(MonsterCopy, EachVisitOfOneProcessDeletesItsCopyAtTheEnd)
+{
+    for (int visit = 1; visit <= 2; visit++) {
+        start_at_sea();
+        write_file(roster_path(), roster_bytes({sea_monster("Crab", 4, 2)}));
+        ASSERT_TRUE(open_monster_copy()) << "visit " << visit;
+        ASSERT_TRUE(file_exists(copy_path())) << "visit " << visit;
+        EXPECT_THROW(end_program(0), ProgramEnded) << "visit " << visit;
+        EXPECT_FALSE(file_exists(copy_path())) << "visit " << visit;
+    }
+}

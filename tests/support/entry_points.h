@@ -31,3 +31,6 @@ void clock_use_fake(int32_t ticks);                    // a clock that moves onl
 
 // game/random.cpp
 void script_random(const std::vector<int32_t>& values);  // the next draws, in order
+
+// ocean/monster_copy.cpp
+void monster_copy_reset();                             // no copy open, its delete not yet on the chain

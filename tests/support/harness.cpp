@@ -29,6 +29,7 @@ void harness_reset(bool remote)
     player = PlayerRecord{};
     game_state = GameState{};
     script_random({});
+    monster_copy_reset();
     hangup_signalled = 0;
     terminate_signalled = 0;
     clock_use_fake(noon_ticks);
