@@ -25,10 +25,15 @@ constexpr int copy_retry_pause_ms = 50;       // between two tries: about a seco
 constexpr size_t news_line_length = 255;      // characters of a news line that are kept
 constexpr size_t player_copy_buffer = 64 * 1024;   // the player list reads the copy in reads this large
 
-static FILE* player_copy = nullptr;       // the visit's working copy of the host's player file
-static std::string player_copy_path;      // its name, for the delete at the end
-static long player_copy_records = 0;      // whole records in it; the copy never changes, so counted once
-static long player_copy_next = -1;        // the record the copy's stream stands at; -1 when not known
+struct PlayerCopy {
+    FILE* file = nullptr;                   // the visit's working copy of the host's player file
+    std::string path;                       // its name, for the delete at the end
+    long records = 0;                       // whole records in it; the copy never changes, so counted once
+    long next = -1;                         // the record the copy's stream stands at; -1 when not known
+    char read_buffer[player_copy_buffer];   // the stream's own: the C library sizes one by the disk's block
+};
+
+static PlayerCopy player_copy;   // the one visit's copy
 
 /* The per-player suffix or stem of every temporary file, and the registry's line. */
 std::string player_number_text()
@@ -286,11 +291,11 @@ void replace_with_line(const std::string& shared, const std::string& rebuilt, co
 /* Whole records in the working copy just opened. */
 static long count_player_copy()
 {
-    if (fseek(player_copy, 0, SEEK_END) != 0)
-        fatal_file_error(errno, "seek", player_copy_path);
-    long size = ftell(player_copy);
+    if (fseek(player_copy.file, 0, SEEK_END) != 0)
+        fatal_file_error(errno, "seek", player_copy.path);
+    long size = ftell(player_copy.file);
     if (size < 0)
-        fatal_file_error(errno, "seek", player_copy_path);
+        fatal_file_error(errno, "seek", player_copy.path);
     return size / player_record_size;
 }
 
@@ -298,48 +303,55 @@ static long count_player_copy()
 void open_player_copy()
 {
     std::string source = door_state.host_dir + "PLAYER.DAT";   // the name LORD gives it on disk
-    player_copy_path = door_state.module_dir + "OquaPLay." + player_number_text();
-    player_copy = open_working_copy(source, player_copy_path);
-    static char read_buffer[player_copy_buffer];   // the C library sizes its own buffer by the disk's block
-    setvbuf(player_copy, read_buffer, _IOFBF, sizeof read_buffer);
-    player_copy_records = count_player_copy();
-    player_copy_next = -1;
+    player_copy.path = door_state.module_dir + "OquaPLay." + player_number_text();
+    player_copy.file = open_working_copy(source, player_copy.path);
+    setvbuf(player_copy.file, player_copy.read_buffer, _IOFBF, sizeof player_copy.read_buffer);
+    player_copy.records = count_player_copy();
+    player_copy.next = -1;
 }
 
 /* Runs on every end of the visit; the copy is forgotten before its delete so an error there cannot come back here. */
 void close_player_copy()
 {
-    if (!player_copy)
+    if (!player_copy.file)
         return;
-    FILE* f = player_copy;
-    player_copy = nullptr;
+    FILE* f = player_copy.file;
+    player_copy.file = nullptr;
     // Deleted while still open, so its lock keeps the sweep of another node away until it is gone.
-    bool removed = remove_dos_file(player_copy_path) || errno == ENOENT;
+    bool removed = remove_dos_file(player_copy.path) || errno == ENOENT;
     int saved = errno;
     fclose(f);
     if (!removed)
-        fatal_file_error(saved, "delete", player_copy_path);
+        fatal_file_error(saved, "delete", player_copy.path);
+}
+
+/* Tests: a new visit in the same process starts without a copy. */
+void player_copy_reset()
+{
+    if (player_copy.file)
+        fclose(player_copy.file);
+    player_copy = PlayerCopy{};
 }
 
 /* Whole records only; the post office lists this many players. */
 long player_copy_count()
 {
-    return player_copy ? player_copy_records : 0;
+    return player_copy.file ? player_copy.records : 0;
 }
 
 /* A trailing piece shorter than a record is no record. Records read in order need no seek,
  * so a list of the whole board reads the copy block by block. */
 static bool read_player_bytes(long number, uint8_t* bytes)
 {
-    if (!player_copy || number < 0 || number >= player_copy_records)
+    if (!player_copy.file || number < 0 || number >= player_copy.records)
         return false;
-    if (number != player_copy_next && fseek(player_copy, number * player_record_size, SEEK_SET) != 0)
-        fatal_file_error(errno, "seek", player_copy_path);
-    player_copy_next = -1;
+    if (number != player_copy.next && fseek(player_copy.file, number * player_record_size, SEEK_SET) != 0)
+        fatal_file_error(errno, "seek", player_copy.path);
+    player_copy.next = -1;
     // One visit is one thread: the stream's lock would only cost time on a read per record.
-    if (fread_unlocked(bytes, 1, player_record_size, player_copy) != player_record_size)
-        fatal_file_error(ferror(player_copy) ? errno : EIO, "read", player_copy_path);
-    player_copy_next = number + 1;
+    if (fread_unlocked(bytes, 1, player_record_size, player_copy.file) != player_record_size)
+        fatal_file_error(ferror(player_copy.file) ? errno : EIO, "read", player_copy.path);
+    player_copy.next = number + 1;
     return true;
 }
 

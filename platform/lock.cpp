@@ -36,7 +36,11 @@ struct HeldLock {
     int depth;          // how often the lock was taken and not yet given up
 };
 
-static std::vector<HeldLock> held_locks;   // the directory locks this process holds now
+struct DirectoryLocks {
+    std::vector<HeldLock> held;   // the directory locks this process holds now, each once
+};
+
+static DirectoryLocks directory_locks;   // the process's own locks
 
 /* OQUA.lck as it is, or made anew: never through a link, so a planted link can create nothing. */
 static int open_lock_file(const std::string& path)
@@ -137,7 +141,7 @@ static HeldLock* held_lock(int fd, struct stat& st)
 {
     if (fstat(fd, &st) != 0)
         return nullptr;
-    for (HeldLock& held : held_locks)
+    for (HeldLock& held : directory_locks.held)
         if (held.device == st.st_dev && held.inode == st.st_ino)
             return &held;
     return nullptr;
@@ -162,20 +166,28 @@ int lock_directory(const std::string& dir)
         errno = saved;
         return -1;
     }
-    held_locks.push_back({st.st_dev, st.st_ino, fd, 1});
+    directory_locks.held.push_back({st.st_dev, st.st_ino, fd, 1});
     return fd;
 }
 
 /* Give the lock up once; closing its descriptor at the last gives it up. -1, a lock never had, is ignored. */
 void unlock_directory(int lock_fd)
 {
-    for (size_t i = 0; i < held_locks.size(); i++) {
-        if (held_locks[i].fd != lock_fd)
+    for (size_t i = 0; i < directory_locks.held.size(); i++) {
+        if (directory_locks.held[i].fd != lock_fd)
             continue;
-        if (--held_locks[i].depth == 0) {
+        if (--directory_locks.held[i].depth == 0) {
             close(lock_fd);
-            held_locks.erase(held_locks.begin() + static_cast<long>(i));
+            directory_locks.held.erase(directory_locks.held.begin() + static_cast<long>(i));
         }
         return;
     }
+}
+
+/* Tests: a new visit in the same process holds no lock, whatever the last one left taken. */
+void lock_reset()
+{
+    for (const HeldLock& held : directory_locks.held)
+        close(held.fd);
+    directory_locks = DirectoryLocks{};
 }

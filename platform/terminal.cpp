@@ -17,11 +17,15 @@
 
 static const size_t longest_typed_line = 255;   // a DOS string's capacity
 
-static bool settings_saved;          // saved_settings holds the terminal's own settings
-static struct termios saved_settings;
-static bool input_ended;             // standard input reached its end or failed
-static bool after_cr;                // an LF or NUL right after a CR belongs to the same Enter
-static int pushed_back = -1;         // a byte read past an escape sequence, taken again first
+struct ToolTerminal {
+    bool settings_saved = false;        // saved_settings holds the terminal's own settings, given back at exit
+    struct termios saved_settings {};   // standard input's settings before it was taken raw
+    bool input_ended = false;           // standard input reached its end or failed
+    bool after_cr = false;              // an LF or NUL right after a CR belongs to the same Enter
+    int pushed_back = -1;               // a byte read past an escape sequence, taken again first
+};
+
+static ToolTerminal tool_terminal;   // the one terminal of this run; term_start resets its input
 
 /* Send bytes to standard output; a terminal that has gone away just stops listening. */
 static void write_bytes(const char* data, size_t size)
@@ -40,9 +44,9 @@ static void write_bytes(const char* data, size_t size)
 /* Give the terminal back as it was; safe inside a signal handler. */
 static void restore_terminal()
 {
-    if (!settings_saved)
+    if (!tool_terminal.settings_saved)
         return;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_settings);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &tool_terminal.saved_settings);
     if (isatty(STDOUT_FILENO))
         write_bytes("\x1b[0m", 4);
 }
@@ -58,15 +62,16 @@ static void end_on_signal(int signal_number)
 /* Take a terminal on standard input raw, once per run. */
 static void take_terminal()
 {
-    if (settings_saved || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_settings) != 0)
+    if (tool_terminal.settings_saved || !isatty(STDIN_FILENO) ||
+        tcgetattr(STDIN_FILENO, &tool_terminal.saved_settings) != 0)
         return;
-    settings_saved = true;
+    tool_terminal.settings_saved = true;
     atexit(restore_terminal);
     signal(SIGINT, end_on_signal);
     signal(SIGTERM, end_on_signal);
     signal(SIGHUP, end_on_signal);
     signal(SIGQUIT, end_on_signal);
-    struct termios raw = saved_settings;
+    struct termios raw = tool_terminal.saved_settings;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);   // line ends go out as written, CR LF
@@ -79,21 +84,21 @@ static void take_terminal()
 void term_start()
 {
     signal(SIGPIPE, SIG_IGN);
-    input_ended = false;
-    after_cr = false;
-    pushed_back = -1;
+    tool_terminal.input_ended = false;
+    tool_terminal.after_cr = false;
+    tool_terminal.pushed_back = -1;
     take_terminal();
 }
 
 /* One byte of input; -1 once the input has ended, -2 when timeout_ms (not negative) passes first. */
 static int read_byte(int timeout_ms)
 {
-    if (pushed_back >= 0) {
-        int c = pushed_back;
-        pushed_back = -1;
+    if (tool_terminal.pushed_back >= 0) {
+        int c = tool_terminal.pushed_back;
+        tool_terminal.pushed_back = -1;
         return c;
     }
-    while (!input_ended) {
+    while (!tool_terminal.input_ended) {
         struct pollfd waiting = {STDIN_FILENO, POLLIN, 0};
         int ready = poll(&waiting, 1, timeout_ms);
         if (ready == 0)
@@ -106,7 +111,7 @@ static int read_byte(int timeout_ms)
             return c;
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        input_ended = true;
+        tool_terminal.input_ended = true;
     }
     return -1;
 }
@@ -118,7 +123,7 @@ static bool skip_escape_sequence()
     if (c < 0)
         return false;
     if (c < 32) {   // ESC, then a key of its own such as Enter
-        pushed_back = c;
+        tool_terminal.pushed_back = c;
         return false;
     }
     if (c == 'O') {
@@ -144,8 +149,8 @@ static int next_key()
         int c = read_byte(-1);
         if (c < 0)
             return -1;
-        bool rest_of_enter = after_cr && (c == '\n' || c == 0);
-        after_cr = c == '\r';
+        bool rest_of_enter = tool_terminal.after_cr && (c == '\n' || c == 0);
+        tool_terminal.after_cr = c == '\r';
         if (rest_of_enter)
             continue;
         if (c == '\r' || c == '\n')
@@ -172,7 +177,7 @@ int term_read_upper_key()
 /* Lets a question stop asking when no answer can come. */
 bool term_input_ended()
 {
-    return input_ended;
+    return tool_terminal.input_ended;
 }
 
 /* Take the last character off the line and off the screen; a UTF-8 character goes whole. */
@@ -189,8 +194,8 @@ static void erase_last_character(std::string& line)
 /* The terminal's own erase and kill keys count besides Backspace, DEL and Ctrl-U. */
 static bool is_key(int key, int control_index, int usual)
 {
-    return key == usual || (settings_saved && saved_settings.c_cc[control_index] != 0 &&
-                            key == saved_settings.c_cc[control_index]);
+    return key == usual || (tool_terminal.settings_saved && tool_terminal.saved_settings.c_cc[control_index] != 0 &&
+                            key == tool_terminal.saved_settings.c_cc[control_index]);
 }
 
 /* The line is echoed as typed and kept to a DOS string's length; the Enter that ends it starts a new screen line. */

@@ -72,19 +72,19 @@ static std::string reach_problem(const char* what, const std::string& dir)
 /* Without its list of modules the directory is not LORD's, or not the one LORD runs from. */
 static std::string list_problem()
 {
-    if (!dos_file_missing(host_dir + "3rdparty.dat"))
+    if (!dos_file_missing(setup_state.host_dir + "3rdparty.dat"))
         return "";
-    return "The LORD directory " + host_dir + " holds no 3rdparty.dat: is it the directory LORD runs in?";
+    return "The LORD directory " + setup_state.host_dir + " holds no 3rdparty.dat: is it the directory LORD runs in?";
 }
 
 /* The entry starts module_dir + "oqua": LORD can only start a program that is there and executable. */
 static std::string program_problem()
 {
-    std::string program = module_dir + "oqua";
+    std::string program = setup_state.module_dir + "oqua";
     struct stat st;
     if (stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0)
         return "";
-    return "The module directory " + module_dir + " holds no executable oqua: copy or link the game there.";
+    return "The module directory " + setup_state.module_dir + " holds no executable oqua: copy or link the game there.";
 }
 
 /* Everything a directory of the entry must be, before the files in it are looked at. */
@@ -96,13 +96,13 @@ std::string directory_problem(const char* what, const std::string& dir)
 /* LORD's directory as the entry names it, holding the list the entry goes into. */
 std::string host_problem()
 {
-    return first_of({directory_problem(lord_directory, host_dir), list_problem()});
+    return first_of({directory_problem(lord_directory, setup_state.host_dir), list_problem()});
 }
 
 /* The module's directory as the entry names it, holding the program the entry starts. */
 std::string module_problem()
 {
-    return first_of({directory_problem(module_directory, module_dir), program_problem()});
+    return first_of({directory_problem(module_directory, setup_state.module_dir), program_problem()});
 }
 
 /* An entry that LORD could not start is never written. */
@@ -114,6 +114,7 @@ std::string install_problem()
 /* Taking an entry out needs only LORD's list: the module directory may be gone already. */
 std::string uninstall_problem()
 {
-    return first_of({path_problem(lord_directory, host_dir), reach_problem(lord_directory, host_dir), list_problem(),
-                     path_problem(module_directory, module_dir)});
+    return first_of({path_problem(lord_directory, setup_state.host_dir),
+                     reach_problem(lord_directory, setup_state.host_dir), list_problem(),
+                     path_problem(module_directory, setup_state.module_dir)});
 }

@@ -104,9 +104,9 @@ static std::string uninstall_command()
     if (!problem.empty())
         return problem;
     if (!module_listed())
-        return "3rdparty.dat in " + host_dir + " lists no entry " + entry_line();
-    delete_config_naming_pair(host_dir);
-    delete_config_naming_pair(module_dir);
+        return "3rdparty.dat in " + setup_state.host_dir + " lists no entry " + entry_line();
+    delete_config_naming_pair(setup_state.host_dir);
+    delete_config_naming_pair(setup_state.module_dir);
     remove_module();
     return "";
 }
@@ -130,13 +130,13 @@ int setup_command(int argc, char** argv)
     std::string problem = read_arguments(argc, argv, command);
     if (!problem.empty())
         return usage_error("oquasetup", problem);
-    setup_from_command_line = true;
-    host_dir = dir_with_slash(command.lord.value_or(""));
-    module_dir = dir_with_slash(command.module.value_or(""));
+    setup_state.from_command_line = true;
+    setup_state.host_dir = dir_with_slash(command.lord.value_or(""));
+    setup_state.module_dir = dir_with_slash(command.module.value_or(""));
     if (command.lord35)
         problem = lord35_command(*command.lord35 == "yes");
     else if (command.action == "install")
-        problem = install_module(module_dir);   // C then I, the second OQUA.cfg beside the game, not here
+        problem = install_module(setup_state.module_dir);   // C then I, the second OQUA.cfg beside the game, not here
     else
         problem = uninstall_command();
     if (problem.empty())

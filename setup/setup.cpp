@@ -14,22 +14,20 @@
 
 #include "platform/platform.h"
 
-std::string host_dir;              // LORD's directory as given, with its ending '/'
-std::string module_dir;            // the module's directory as given, with its ending '/'
-bool setup_from_command_line;      // a script runs one command: no menu, no pauses
+SetupState setup_state;   // the one run's directories and mode
 
 static const size_t longest_list_line = 65535;    // lines of 3rdparty.dat are copied whole
 
 /* The command line of the module's entry in 3rdparty.dat; uninstall looks for exactly this line. */
 std::string entry_line()
 {
-    return module_dir + "oqua * " + host_dir;
+    return setup_state.module_dir + "oqua * " + setup_state.host_dir;
 }
 
 /* A result for the sysop: on the menu's screen, or one line of standard output for a script. */
 static void say(const std::string& text)
 {
-    if (setup_from_command_line)
+    if (setup_state.from_command_line)
         printf("%s\n", text.c_str());
     else
         term_write_line(text);
@@ -38,7 +36,7 @@ static void say(const std::string& text)
 /* Something a sysop should know though the step worked: a script's log gets it on standard error. */
 static void warn(const std::string& text)
 {
-    if (setup_from_command_line)
+    if (setup_state.from_command_line)
         fprintf(stderr, "oquasetup: %s\n", text.c_str());
     else
         term_write_line(text);
@@ -47,7 +45,7 @@ static void warn(const std::string& text)
 /* The run-time error report, on the screen of the menu, or as a script's one line on standard error. */
 [[noreturn]] static void fail(int error_number, const char* action, const std::string& path)
 {
-    if (!setup_from_command_line)
+    if (!setup_state.from_command_line)
         term_file_error(error_number, action, path);
     fflush(stdout);
     fprintf(stderr, "oquasetup: %s\n", runtime_error_text(error_number, action, path).c_str());
@@ -133,8 +131,8 @@ static bool read_line_or_fail(FILE* file, std::string& line, size_t max_length, 
    the old one, so 3rdparty.dat is never missing and a failed step leaves it whole. */
 static void rewrite_module_list(const char* temporary_name, bool remove_entries, bool add_entry)
 {
-    std::string list_path = host_dir + "3rdparty.dat";
-    std::string temporary_path = host_dir + temporary_name;
+    std::string list_path = setup_state.host_dir + "3rdparty.dat";
+    std::string temporary_path = setup_state.host_dir + temporary_name;
     FILE* list = open_or_fail(list_path);
     FILE* temporary = create_or_fail(temporary_path);
     std::string entry = entry_line();
@@ -158,14 +156,14 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
 void remove_module()
 {
     rewrite_module_list("OQUA.tmp", true, false);
-    delete_if_present(module_dir + "LORD35.YES");
+    delete_if_present(setup_state.module_dir + "LORD35.YES");
     say("Oquarine has been UnInstalled");
 }
 
 /* Looked for before a command uninstalls, so that directories mistyped in a script are not taken for done. */
 bool module_listed()
 {
-    std::string list_path = host_dir + "3rdparty.dat";
+    std::string list_path = setup_state.host_dir + "3rdparty.dat";
     FILE* list = open_or_fail(list_path);
     std::string entry = entry_line();
     std::string line;
@@ -182,8 +180,8 @@ static void write_config(const std::string& dir)
     std::string path = dir + "OQUA.cfg";
     std::string written = dir + "OquaCfg.tmp";
     FILE* file = create_or_fail(written);
-    write_line_or_fail(file, host_dir, written);
-    write_line_or_fail(file, module_dir, written);
+    write_line_or_fail(file, setup_state.host_dir, written);
+    write_line_or_fail(file, setup_state.module_dir, written);
     replace_or_fail(file, written, path);
 }
 
@@ -206,7 +204,7 @@ void delete_config_naming_pair(const std::string& dir)
         return;
     std::string host, module;
     read_config(path, host, module);
-    if (host == host_dir && module == module_dir)
+    if (host == setup_state.host_dir && module == setup_state.module_dir)
         delete_or_fail(path);
 }
 
@@ -256,9 +254,9 @@ void configure_directories()
 {
     term_clear();
     term_write_line("Enter Path to your LORD Directory \"/home/bbs/lord/\" include ending /");
-    host_dir = dir_with_slash(term_read_line());
+    setup_state.host_dir = dir_with_slash(term_read_line());
     term_write_line("Enter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /");
-    module_dir = dir_with_slash(term_read_line());
+    setup_state.module_dir = dir_with_slash(term_read_line());
     term_write_line("Press ENTER/RETURN to Continue");
     int key;
     do
@@ -274,7 +272,7 @@ std::string install_module(const std::string& config_dir)
     if (!problem.empty())
         return problem;
     rewrite_module_list("Oqua.tmp", false, true);
-    write_config(host_dir);
+    write_config(setup_state.host_dir);
     write_config(config_dir);
     say("Oquarine has been Installed");
     return "";
@@ -306,8 +304,8 @@ void uninstall()
 {
     if (!config_is_here())
         return;
-    read_config("OQUA.cfg", host_dir, module_dir);
-    std::string host_copy = host_dir + "OQUA.cfg";
+    read_config("OQUA.cfg", setup_state.host_dir, setup_state.module_dir);
+    std::string host_copy = setup_state.host_dir + "OQUA.cfg";
     std::error_code unused;
     bool one_copy = std::filesystem::equivalent(resolve_dos_name(host_copy), resolve_dos_name("OQUA.cfg"), unused);
     delete_or_fail("OQUA.cfg");
@@ -323,7 +321,7 @@ void uninstall()
 /* The game looks for LORD35.YES at start-up: the shell renter opens only with LORD 3.5 or later. */
 void mark_host_version(bool at_least_35)
 {
-    std::string marker = module_dir + "LORD35.YES";
+    std::string marker = setup_state.module_dir + "LORD35.YES";
     if (at_least_35) {
         say("You are setup using Lord Version 3.5");
         close_or_fail(create_or_fail(marker), marker);

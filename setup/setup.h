@@ -9,10 +9,15 @@
 
 inline constexpr size_t longest_directory = 255;   // characters: a line of OQUA.cfg, a DOS string
 
+struct SetupState {
+    std::string host_dir;             // LORD's directory as given, with its ending '/'
+    std::string module_dir;           // the module's directory as given, with its ending '/'
+    bool from_command_line = false;   // a script runs one command: reports go to standard error, results
+                                      // to standard output, no menu and no pauses
+};
+
 // setup.cpp
-extern std::string host_dir;            // LORD's directory as given, with its ending '/'
-extern std::string module_dir;          // the module's directory as given, with its ending '/'
-extern bool setup_from_command_line;    // = false // reports go to standard error, results to standard output
+extern SetupState setup_state;          // the one run's directories and mode
 void setup_menu();                      // until Q
 void configure_directories();           // host_dir and module_dir, each given its ending '/', in memory only
 void install();                         // install_module with OQUA.cfg also in the current directory

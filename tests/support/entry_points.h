@@ -1,7 +1,9 @@
 // The program's entry points that only the tests, the fuzz targets and the
 // benchmarks call: the end of the program caught, the screen read back, keys
-// pushed on the console, the caller's line kept in memory, the fake clock and
-// scripted random draws. Each is defined beside the code it stands in for.
+// pushed on the console, the caller's line kept in memory, the fake clock,
+// scripted random draws, and the reset of each module's own state record, so
+// that a second visit in one process starts as the first did. Each is defined
+// beside the code it stands in for.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +33,13 @@ void clock_use_fake(int32_t ticks);                    // a clock that moves onl
 
 // game/random.cpp
 void script_random(const std::vector<int32_t>& values);  // the next draws, in order
+void random_reset();                                   // the stream unseeded, nothing scripted
+
+// game/shared_files.cpp
+void player_copy_reset();                              // no working copy of the player file open
 
 // ocean/monster_copy.cpp
 void monster_copy_reset();                             // no copy open, its delete not yet on the chain
+
+// platform/lock.cpp
+void lock_reset();                                     // every directory lock given up

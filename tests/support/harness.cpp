@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "post/post.h"
+
 constexpr int32_t noon_ticks = ticks_per_day / 2;
 
 /* The end of the program in a test. */
@@ -28,8 +30,12 @@ void harness_reset(bool remote)
     drop_info = DropInfo{};
     player = PlayerRecord{};
     game_state = GameState{};
-    script_random({});
+    // The game's, the ocean's, the post office's and the platform's own state.
+    random_reset();
+    player_copy_reset();
     monster_copy_reset();
+    mail_buffer = MailBuffer{};
+    lock_reset();
     hangup_signalled = 0;
     terminate_signalled = 0;
     clock_use_fake(noon_ticks);

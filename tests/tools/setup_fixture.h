@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         ToolRun::SetUp();
-        host_dir.clear();
-        module_dir.clear();
-        setup_from_command_line = false;
+        setup_state = SetupState{};
         lord = dir + "lord/";
         oqua = dir + "oqua/";
         mkdir(lord.c_str(), 0700);

@@ -32,8 +32,8 @@ TEST_F(Setup, ConfigurationAsksForBothDirectoriesAndWritesNothing)
                          "\x1b[2J\x1b[HEnter Path to your LORD Directory \"/home/bbs/lord/\" include ending /\r\n"
                          "/x/lord/\r\nEnter Path to OQUA directory \"/home/bbs/lord/oqua/\" Include ending /\r\n"
                          "/x/oqua/\r\nPress ENTER/RETURN to Continue\r\n\x1b[2J"));
-    EXPECT_EQ(host_dir, "/x/lord/");
-    EXPECT_EQ(module_dir, "/x/oqua/");
+    EXPECT_EQ(setup_state.host_dir, "/x/lord/");
+    EXPECT_EQ(setup_state.module_dir, "/x/oqua/");
     EXPECT_FALSE(file_exists(oqua + "OQUA.cfg"));
 }
 
@@ -41,8 +41,8 @@ TEST_F(Setup, ADirectoryTypedWithoutItsEndingSlashGetsOne)
 {
     std::string lord_typed = lord.substr(0, lord.size() - 1), oqua_typed = oqua.substr(0, oqua.size() - 1);
     run_setup("c" + lord_typed + "\r" + oqua_typed + "\r\ri ly q");
-    EXPECT_EQ(host_dir, lord);
-    EXPECT_EQ(module_dir, oqua);
+    EXPECT_EQ(setup_state.host_dir, lord);
+    EXPECT_EQ(setup_state.module_dir, oqua);
     EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list + entry());
     EXPECT_EQ(read_file(oqua + "OQUA.cfg"), lord + "\r\n" + oqua + "\r\n");
     EXPECT_TRUE(file_exists(oqua + "LORD35.YES"));
@@ -90,8 +90,7 @@ TEST_F(Setup, InstallRefusesDirectoriesLordCannotStartTheModuleFromAndWritesNoth
     };
     auto before = files_under(dir);
     for (const Case& c : cases) {
-        host_dir.clear();
-        module_dir.clear();
+        setup_state = SetupState{};
         std::string screen = run_setup(c.keys + "i q");
         EXPECT_TRUE(contains(screen, "<Q> Quit\r\n" + c.line + "\r\nPress a key\r\n\x1b[2J")) << c.keys;
         EXPECT_FALSE(contains(screen, "Installed")) << c.keys;
@@ -162,12 +161,12 @@ TEST_F(Setup, UninstallDeletesTheMarkerAndIsContentWithoutOne)
 TEST_F(Setup, UninstallTakesItsDirectoriesFromTheConfiguration)
 {
     run_setup(configured("i q"));
-    host_dir = "elsewhere/";
-    module_dir = "elsewhere/";
+    setup_state.host_dir = "elsewhere/";
+    setup_state.module_dir = "elsewhere/";
     run_setup("u q");
     EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
-    EXPECT_EQ(host_dir, lord);
-    EXPECT_EQ(module_dir, oqua);
+    EXPECT_EQ(setup_state.host_dir, lord);
+    EXPECT_EQ(setup_state.module_dir, oqua);
 }
 
 TEST_F(Setup, TheHostVersionQuestionSetsTheMarker)
