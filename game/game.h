@@ -4,11 +4,14 @@
 // the drop file's values (drop_info) and the one GameState.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "door/door.h"
+
+constexpr size_t text_line_length = 255;   // characters of a line of a text file that are kept: a DOS string
 
 struct GameState {
     int16_t fights_left = 0;          // = 15 at start-up // water fights left in this visit
@@ -47,14 +50,9 @@ void append_news(const std::string& text);            // one three-line entry in
 void copy_shared_file(const std::string& source, const std::string& copy);  // tried for about a second, else fatal
 FILE* open_working_copy(const std::string& source, const std::string& copy);  // kept open and locked while used
 int lock_shared_directory(const std::string& dir);    // "OQUA.lck" held; fatal when it cannot be had
-FILE* open_file_checked(const std::string& path, const char* mode);         // these end the visit on failure
-FILE* create_file_checked(const std::string& path);   // a new file of the game's own, never through a link
-void close_file_checked(FILE* f, const std::string& path);
-void write_line_checked(FILE* f, const std::string& line, const std::string& path);  // the file removed when it fails
+void write_shared_line(FILE* f, const std::string& line, const std::string& path);  // the file removed when it fails
 void finish_written_file(FILE* f, const std::string& path);  // on the disk, still open; the file removed when it fails
 void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared);  // renamed over, closed
-bool read_line_checked(FILE* f, std::string& line, const std::string& path);  // 255 characters kept; false at end
-void remove_file_checked(const std::string& path);
 void replace_with_line(const std::string& shared, const std::string& rebuilt, const std::string& line);  // via rebuilt, renamed over shared
 void sweep_leftovers();                               // working files of ended visits removed, at start-up
 

@@ -41,31 +41,15 @@ std::string player_number_text()
     return std::to_string(drop_info.player_number);
 }
 
-/* One write of a copy; a full disk or file-size limit counts as a short write, other errors end the visit. */
-static bool write_block(int fd, const char* bytes, ssize_t count, const std::string& destination)
-{
-    ssize_t stored;
-    do {
-        stored = write(fd, bytes, static_cast<size_t>(count));
-    } while (stored < 0 && errno == EINTR);
-    if (stored < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT)
-        fatal_file_error(errno, "write", destination);
-    return stored == count;
-}
-
 /* Block by block until the source ends; false when a write falls short. */
 static bool copy_blocks(int from, int to, const std::string& source, const std::string& destination)
 {
     char block[copy_block_size];
     for (;;) {
-        ssize_t got = read(from, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fatal_file_error(errno, "read", source);
+        size_t got = read_fd_checked(from, block, sizeof block, source);
         if (got == 0)
             return true;
-        if (!write_block(to, block, got, destination))
+        if (!write_fd_checked(to, block, got, destination))
             return false;
     }
 }
@@ -95,13 +79,6 @@ static int copy_attempt(const std::string& source, const std::string& destinatio
     return whole ? 0 : 4;
 }
 
-/* Closes the copy's descriptor; its close is where a write can still fail. */
-static void close_copy(int to, const std::string& destination)
-{
-    if (close(to) != 0)
-        fatal_file_error(errno, "close", destination);
-}
-
 /* 0 copied, 1 a file onto itself, 2 the source held or missing, 3 no destination, 4 a short write. */
 int copy_whole_file(const std::string& source, const std::string& destination)
 {
@@ -110,7 +87,7 @@ int copy_whole_file(const std::string& source, const std::string& destination)
     int to = -1;
     int result = copy_attempt(source, destination, to);
     if (to >= 0)
-        close_copy(to, destination);
+        close_fd_checked(to, destination);
     return result;
 }
 
@@ -157,7 +134,7 @@ void copy_shared_file(const std::string& source, const std::string& copy)
     int result = copy_with_retries(source, copy, to);
     if (result != 0)
         give_up_copy(result, source, copy);
-    close_copy(to, copy);
+    close_fd_checked(to, copy);
 }
 
 /* A working copy that the visit keeps open, and so locked, for as long as it uses it: the start-up
@@ -202,31 +179,6 @@ int lock_shared_directory(const std::string& dir)
     return lock;
 }
 
-/* The opens that the game does not test: a failure ends the visit with the file named. */
-FILE* open_file_checked(const std::string& path, const char* mode)
-{
-    FILE* f = open_dos_file(path, mode);
-    if (!f)
-        fatal_file_error(errno, "open", path);
-    return f;
-}
-
-/* A new file of the game's own, made anew whatever held its name; a failure ends the visit. */
-FILE* create_file_checked(const std::string& path)
-{
-    FILE* f = create_new_file(path);
-    if (!f)
-        fatal_file_error(errno, "create", path);
-    return f;
-}
-
-/* A close reports a buffered write that failed; that ends the visit too. */
-void close_file_checked(FILE* f, const std::string& path)
-{
-    if (!close_dos_file(f))
-        fatal_file_error(errno, "close", path);
-}
-
 /* A file whose writing failed is removed, so no node ever reads part of it as a whole file. */
 static void abandon_written_file(FILE* f, const char* action, const std::string& path)
 {
@@ -237,8 +189,8 @@ static void abandon_written_file(FILE* f, const char* action, const std::string&
     fatal_file_error(saved, action, path);
 }
 
-/* One CR LF line, or the end of the visit. */
-void write_line_checked(FILE* f, const std::string& line, const std::string& path)
+/* One CR LF line of a file written for the other nodes, or the end of the visit. */
+void write_shared_line(FILE* f, const std::string& line, const std::string& path)
 {
     if (!write_text_line(f, line))
         abandon_written_file(f, "write", path);
@@ -264,27 +216,11 @@ void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const s
     report_replacement(notes, shared);
 }
 
-/* Lines are kept to the 255 characters of a text line. */
-bool read_line_checked(FILE* f, std::string& line, const std::string& path)
-{
-    bool got = read_text_line(f, line, 255);
-    if (!got && ferror(f))
-        fatal_file_error(errno, "read", path);
-    return got;
-}
-
-/* A delete that fails ends the visit. */
-void remove_file_checked(const std::string& path)
-{
-    if (!remove_dos_file(path))
-        fatal_file_error(errno, "delete", path);
-}
-
 /* A file of one line, written beside the shared one and renamed over it. */
 void replace_with_line(const std::string& shared, const std::string& rebuilt, const std::string& line)
 {
     FILE* f = create_file_checked(rebuilt);
-    write_line_checked(f, line, rebuilt);
+    write_shared_line(f, line, rebuilt);
     replace_shared_file(f, rebuilt, shared);
 }
 
@@ -380,8 +316,8 @@ void mark_staying_out()
 {
     std::string path = door_state.host_dir + "Out." + player_number_text();
     FILE* f = create_file_checked(path);
-    write_line_checked(f, "is staying at the Dolphin's Rest.", path);
-    write_line_checked(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
+    write_shared_line(f, "is staying at the Dolphin's Rest.", path);
+    write_shared_line(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
     close_file_checked(f, path);
 }
 
@@ -390,8 +326,8 @@ static void copy_news_lines(const std::string& transient, FILE* rebuilt, const s
 {
     FILE* earlier = open_file_checked(transient, "rb");
     std::string line;
-    while (read_line_checked(earlier, line, transient))
-        write_line_checked(rebuilt, line, rebuilt_path);
+    while (read_line_checked(earlier, line, text_line_length, transient))
+        write_shared_line(rebuilt, line, rebuilt_path);
     close_file_checked(earlier, transient);
     remove_file_checked(transient);
 }
@@ -410,9 +346,9 @@ void append_news(const std::string& text)
     FILE* f = create_file_checked(rebuilt);
     if (earlier_news)
         copy_news_lines(transient, f, rebuilt);
-    write_line_checked(f, "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2", rebuilt);
-    write_line_checked(f, text.substr(0, news_line_length), rebuilt);
-    write_line_checked(f, "`0                                -=-=-`2", rebuilt);
+    write_shared_line(f, "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2", rebuilt);
+    write_shared_line(f, text.substr(0, news_line_length), rebuilt);
+    write_shared_line(f, "`0                                -=-=-`2", rebuilt);
     replace_shared_file(f, rebuilt, shared);
     unlock_directory(lock);
 }

@@ -31,6 +31,7 @@ static void seed_from_environment()
 /* The steps before the story: the door, the record, the visit's values, the working copy. */
 static void start_visit(int argc, char** argv)
 {
+    set_file_failure(fatal_file_error);
     seed_from_environment();
     door_state.program_title = "Oquarine";
     door_state.program_version = oquarine_version;
@@ -145,7 +146,7 @@ bool is_new_day()
     copy_shared_file(shared, own);
     FILE* f = open_file_checked(own, "rb");
     std::string line;
-    read_line_checked(f, line, own);
+    read_line_checked(f, line, text_line_length, own);
     close_file_checked(f, own);
     remove_file_checked(own);
     if (line == today) {
@@ -169,13 +170,13 @@ static bool rebuild_registry(bool add_player)
     FILE* to = create_file_checked(rebuilt);
     bool found = false;
     std::string line;
-    while (read_line_checked(from, line, copy)) {
-        write_line_checked(to, line, rebuilt);
+    while (read_line_checked(from, line, text_line_length, copy)) {
+        write_shared_line(to, line, rebuilt);
         if (line == player_number_text())
             found = true;
     }
     if (add_player)
-        write_line_checked(to, player_number_text(), rebuilt);
+        write_shared_line(to, player_number_text(), rebuilt);
     close_file_checked(from, copy);
     remove_file_checked(copy);
     replace_shared_file(to, rebuilt, shared);

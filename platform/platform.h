@@ -2,6 +2,7 @@
 // DOS-style names, and the plain terminal of the two sysop tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -55,6 +56,27 @@ bool flush_to_disk(int fd);                              // fsync
 bool flush_directory(const std::string& path);           // fsync of the directory that holds path
 bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes);  // rename with flushes
 bool remove_unheld_file(const std::string& path);        // a leftover no one holds (or a link) removed; true when it was
+
+// checked_files.cpp
+//
+// The file operations a program does not test at each call. A failure ends
+// the program through the action it registered: the game's fatal_file_error
+// (the run-time error report, then the exit hooks), the setup program's
+// report; the tools' term_file_error until one is registered.
+
+using FileFailure = void (*)(int error_number, const char* action, const std::string& path);  // must not return
+
+void set_file_failure(FileFailure action);               // the program's end on a failed file operation
+[[noreturn]] void file_operation_failed(int error_number, const char* action, const std::string& path);  // that end
+FILE* open_file_checked(const std::string& path, const char* mode);  // open_dos_file, or the end
+FILE* create_file_checked(const std::string& path);      // create_new_file, or the end
+void close_file_checked(FILE* f, const std::string& path);  // a buffered write that failed is the end too
+void write_line_checked(FILE* f, const std::string& line, const std::string& path);  // one CR LF line, or the end
+bool read_line_checked(FILE* f, std::string& line, size_t max_length, const std::string& path);  // false at end
+void remove_file_checked(const std::string& path);       // remove_dos_file, or the end
+size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path);  // 0 at end; EINTR read again
+bool write_fd_checked(int fd, const char* bytes, size_t size, const std::string& path);  // false: disk or file full
+void close_fd_checked(int fd, const std::string& path);  // close(2), or the end
 
 // lock.cpp
 //

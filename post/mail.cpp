@@ -201,10 +201,10 @@ void save_mail(uint16_t recipient)
 {
     std::string draft = door_state.module_dir + player_number_text() + ".new";
     FILE* f = create_file_checked(draft);
-    write_line_checked(f, player_number_text(), draft);
-    write_line_checked(f, mail_buffer.lines[1], draft);
+    write_shared_line(f, player_number_text(), draft);
+    write_shared_line(f, mail_buffer.lines[1], draft);
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
-        write_line_checked(f, mail_buffer.lines[i], draft);
+        write_shared_line(f, mail_buffer.lines[i], draft);
     finish_written_file(f, draft);
     post_letter(draft, recipient);
     remove_file_checked(draft);
@@ -245,7 +245,7 @@ static bool read_sender(FILE* f, const std::string& path, uint16_t& sender, std:
     std::string line;
     int32_t number = 0;
     PlayerRecord other;
-    if (!read_line_checked(f, line, path) || !convert_number(line, number) || number < 0 ||
+    if (!read_line_checked(f, line, text_line_length, path) || !convert_number(line, number) || number < 0 ||
         number > UINT16_MAX || !read_player_copy(number, other)) {
         name = "an unknown player";
         return false;
@@ -261,7 +261,7 @@ static int show_letter_text(FILE* f, const std::string& path)
     empty_mail_buffer();
     int line_number = 1;
     std::string line;
-    while (read_line_checked(f, line, path)) {
+    while (read_line_checked(f, line, text_line_length, path)) {
         store_line(line_number, line);
         write_line(mail_buffer.lines[line_number]);
         set_colour(14);

@@ -124,6 +124,7 @@ static std::string lord35_command(bool at_least_35)
 /* The command is read whole before anything is looked at, and checked before anything is written. */
 int setup_command(int argc, char** argv)
 {
+    set_file_failure(setup_file_failure);
     if (argc == 2 && answer_about(argv[1], "oquasetup", help))
         return 0;
     SetupCommand command;

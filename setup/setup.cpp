@@ -43,38 +43,13 @@ static void warn(const std::string& text)
 }
 
 /* The run-time error report, on the screen of the menu, or as a script's one line on standard error. */
-[[noreturn]] static void fail(int error_number, const char* action, const std::string& path)
+[[noreturn]] void setup_file_failure(int error_number, const char* action, const std::string& path)
 {
     if (!setup_state.from_command_line)
         term_file_error(error_number, action, path);
     fflush(stdout);
     fprintf(stderr, "oquasetup: %s\n", runtime_error_text(error_number, action, path).c_str());
     exit(1);
-}
-
-/* A write still buffered can fail at the close. */
-static void close_or_fail(FILE* file, const std::string& path)
-{
-    if (!close_dos_file(file))
-        fail(errno, "close", path);
-}
-
-/* Each file operation is tested: a failure ends the program, and the steps already done stay done. */
-static FILE* open_or_fail(const std::string& path)
-{
-    FILE* file = open_dos_file(path, "rb");
-    if (!file)
-        fail(errno, "open", path);
-    return file;
-}
-
-/* A file made anew, never through a link or an entry left under its name. */
-static FILE* create_or_fail(const std::string& path)
-{
-    FILE* file = create_new_file(path);
-    if (!file)
-        fail(errno, "create", path);
-    return file;
 }
 
 /* The written file takes the place of the old one in one step, with its mode and group, and reaches
@@ -85,44 +60,20 @@ static void replace_or_fail(FILE* file, const std::string& written, const std::s
     if (fflush(file) != 0 || !replace_file(fileno(file), written, path, notes)) {
         int saved = errno;
         remove_dos_file(written);
-        fail(saved, "rename", path);
+        file_operation_failed(saved, "rename", path);
     }
-    close_or_fail(file, path);
+    close_file_checked(file, path);
     if (notes.replaced_link)
         warn(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
     if (notes.group_lost)
         warn(path + " could not keep the group of the file it replaced.");
 }
 
-/* One CR LF line, or the run-time error. */
-static void write_line_or_fail(FILE* file, const std::string& line, const std::string& path)
-{
-    if (!write_text_line(file, line))
-        fail(errno, "write", path);
-}
-
-/* A file that cannot be deleted ends the program like any other failed step. */
-static void delete_or_fail(const std::string& path)
-{
-    if (!remove_dos_file(path))
-        fail(errno, "delete", path);
-}
-
 /* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */
 static void delete_if_present(const std::string& path)
 {
     if (dos_file_exists(path))
-        delete_or_fail(path);
-}
-
-/* Read one line; false at the end of the file, the report when reading fails. */
-static bool read_line_or_fail(FILE* file, std::string& line, size_t max_length, const std::string& path)
-{
-    if (read_text_line(file, line, max_length))
-        return true;
-    if (ferror(file))
-        fail(errno, "read", path);
-    return false;
+        remove_file_checked(path);
 }
 
 /* Rebuild 3rdparty.dat through a temporary file: its lines in order, without
@@ -133,21 +84,21 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
     std::string temporary_path = setup_state.host_dir + temporary_name;
-    FILE* list = open_or_fail(list_path);
-    FILE* temporary = create_or_fail(temporary_path);
+    FILE* list = open_file_checked(list_path, "rb");
+    FILE* temporary = create_file_checked(temporary_path);
     std::string entry = entry_line();
     std::string line;
-    while (read_line_or_fail(list, line, longest_list_line, list_path)) {
+    while (read_line_checked(list, line, longest_list_line, list_path)) {
         if (remove_entries && line == entry)
-            read_line_or_fail(list, line, longest_list_line, list_path);   // the entry's title line goes too
+            read_line_checked(list, line, longest_list_line, list_path);   // the entry's title line goes too
         else
-            write_line_or_fail(temporary, line, temporary_path);
+            write_line_checked(temporary, line, temporary_path);
     }
     if (add_entry) {
-        write_line_or_fail(temporary, entry, temporary_path);
-        write_line_or_fail(temporary, "`!O`3quarine", temporary_path);
+        write_line_checked(temporary, entry, temporary_path);
+        write_line_checked(temporary, "`!O`3quarine", temporary_path);
     }
-    close_or_fail(list, list_path);
+    close_file_checked(list, list_path);
     replace_or_fail(temporary, temporary_path, list_path);
 }
 
@@ -164,13 +115,13 @@ void remove_module()
 bool module_listed()
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
-    FILE* list = open_or_fail(list_path);
+    FILE* list = open_file_checked(list_path, "rb");
     std::string entry = entry_line();
     std::string line;
     bool found = false;
-    while (!found && read_line_or_fail(list, line, longest_list_line, list_path))
+    while (!found && read_line_checked(list, line, longest_list_line, list_path))
         found = line == entry;
-    close_or_fail(list, list_path);
+    close_file_checked(list, list_path);
     return found;
 }
 
@@ -179,21 +130,21 @@ static void write_config(const std::string& dir)
 {
     std::string path = dir + "OQUA.cfg";
     std::string written = dir + "OquaCfg.tmp";
-    FILE* file = create_or_fail(written);
-    write_line_or_fail(file, setup_state.host_dir, written);
-    write_line_or_fail(file, setup_state.module_dir, written);
+    FILE* file = create_file_checked(written);
+    write_line_checked(file, setup_state.host_dir, written);
+    write_line_checked(file, setup_state.module_dir, written);
     replace_or_fail(file, written, path);
 }
 
 /* The two directories of an OQUA.cfg; a line it lacks reads as empty. */
 static void read_config(const std::string& path, std::string& host, std::string& module)
 {
-    FILE* file = open_or_fail(path);
-    if (!read_line_or_fail(file, host, longest_directory, path))
+    FILE* file = open_file_checked(path, "rb");
+    if (!read_line_checked(file, host, longest_directory, path))
         host.clear();
-    if (!read_line_or_fail(file, module, longest_directory, path))
+    if (!read_line_checked(file, module, longest_directory, path))
         module.clear();
-    close_or_fail(file, path);
+    close_file_checked(file, path);
 }
 
 /* A copy that records another installation is left alone: it belongs to that one. */
@@ -205,7 +156,7 @@ void delete_config_naming_pair(const std::string& dir)
     std::string host, module;
     read_config(path, host, module);
     if (host == setup_state.host_dir && module == setup_state.module_dir)
-        delete_or_fail(path);
+        remove_file_checked(path);
 }
 
 /* The closing pause of the menu's actions. */
@@ -233,6 +184,7 @@ static void show_setup_menu()
 /* Until Q, or until the input ends; a key that is no choice shows the menu again. */
 void setup_menu()
 {
+    set_file_failure(setup_file_failure);
     for (;;) {
         show_setup_menu();
         int key = term_read_upper_key();
@@ -308,11 +260,11 @@ void uninstall()
     std::string host_copy = setup_state.host_dir + "OQUA.cfg";
     std::error_code unused;
     bool one_copy = std::filesystem::equivalent(resolve_dos_name(host_copy), resolve_dos_name("OQUA.cfg"), unused);
-    delete_or_fail("OQUA.cfg");
+    remove_file_checked("OQUA.cfg");
     // Run from LORD's own directory (or with no directories typed) the two copies are one file, gone now.
     if (!one_copy) {
-        close_or_fail(open_or_fail(host_copy), host_copy);
-        delete_or_fail(host_copy);
+        close_file_checked(open_file_checked(host_copy, "rb"), host_copy);
+        remove_file_checked(host_copy);
     }
     remove_module();
     press_a_key();
@@ -324,7 +276,7 @@ void mark_host_version(bool at_least_35)
     std::string marker = setup_state.module_dir + "LORD35.YES";
     if (at_least_35) {
         say("You are setup using Lord Version 3.5");
-        close_or_fail(create_or_fail(marker), marker);
+        close_file_checked(create_file_checked(marker), marker);
     } else {
         say("You are setup using an earlier version");
         delete_if_present(marker);

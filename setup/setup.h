@@ -18,6 +18,7 @@ struct SetupState {
 
 // setup.cpp
 extern SetupState setup_state;          // the one run's directories and mode
+[[noreturn]] void setup_file_failure(int error_number, const char* action, const std::string& path);  // report, exit 1
 void setup_menu();                      // until Q
 void configure_directories();           // host_dir and module_dir, each given its ending '/', in memory only
 void install();                         // install_module with OQUA.cfg also in the current directory

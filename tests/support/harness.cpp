@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "platform/platform.h"
 #include "post/post.h"
 
 constexpr int32_t noon_ticks = ticks_per_day / 2;
@@ -36,6 +37,7 @@ void harness_reset(bool remote)
     monster_copy_reset();
     mail_buffer = MailBuffer{};
     lock_reset();
+    set_file_failure(fatal_file_error);
     hangup_signalled = 0;
     terminate_signalled = 0;
     clock_use_fake(noon_ticks);
