@@ -31,12 +31,18 @@ int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as sat
 
 // random.cpp
 //
-// Every draw of the game comes from here. Tests script the values drawn
-// (script_random, in tests/support/entry_points.h).
+// Every draw of the game comes from here, one stream of its own. Tests script
+// the values drawn and reset the stream (script_random, random_reset, in
+// tests/support/entry_points.h).
 void seed_random(uint32_t seed);
 int32_t random_range(int32_t low, int32_t high);      // uniform, both ends included
 
 // shared_files.cpp
+//
+// The game's other files are opened, read and closed through the platform's
+// checked operations (platform/platform.h), which end the visit through
+// fatal_file_error; a line of a file written for the other nodes goes through
+// write_shared_line, which also removes the file when it fails.
 std::string player_number_text();                     // names per-player files: decimal, no leading zeros
 int copy_whole_file(const std::string& source, const std::string& destination);  // 0-4
 bool file_is_present(const std::string& path);

@@ -1,5 +1,6 @@
 // What all three programs need from the operating system: files with
-// DOS-style names, and the plain terminal of the two sysop tools.
+// DOS-style names, their checked operations that end the program by its own
+// failure action, and the plain terminal of the two sysop tools.
 #pragma once
 
 #include <cstddef>
