@@ -28,8 +28,7 @@ void open_monster_file()
 /* A write still buffered can fail here, so the close is tested too. */
 void close_monster_file()
 {
-    if (!close_dos_file(monster_file))
-        term_file_error(errno, "close", monster_file_name);
+    close_file_checked(monster_file, monster_file_name);
     monster_file = nullptr;
 }
 
