@@ -354,6 +354,10 @@ void start_bench_visit(const BenchWorld& world, const std::string& line_path)
     player = PlayerRecord{};
     game_state = GameState{};
     seed_random(1);
+    player_copy_reset();
+    monster_copy_reset();
+    lock_reset();
+    set_file_failure(fatal_file_error);
     console_close();
     screen_reset();
     screen_set_window(1, 1, 80, 24);
