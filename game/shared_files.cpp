@@ -22,7 +22,6 @@
 constexpr int copy_block_size = 128 * 1024;   // bytes per read of a whole-file copy: a large board in a few hundred
 constexpr int copy_attempts = 20;             // tries of a copy before the visit gives up
 constexpr int copy_retry_pause_ms = 50;       // between two tries: about a second in all
-constexpr size_t news_line_length = 255;      // characters of a news line that are kept
 constexpr size_t player_copy_buffer = 64 * 1024;   // the player list reads the copy in reads this large
 
 struct PlayerCopy {
@@ -347,7 +346,7 @@ void append_news(const std::string& text)
     if (earlier_news)
         copy_news_lines(transient, f, rebuilt);
     write_shared_line(f, "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2", rebuilt);
-    write_shared_line(f, text.substr(0, news_line_length), rebuilt);
+    write_shared_line(f, text.substr(0, text_line_length), rebuilt);
     write_shared_line(f, "`0                                -=-=-`2", rebuilt);
     replace_shared_file(f, rebuilt, shared);
     unlock_directory(lock);
