@@ -84,6 +84,7 @@ struct DoorState {
     bool status_redraw = true;       // draw the status line at the next due upkeep
     uint16_t clock_delay = 0;        // calls of the clock still to skip; 10 after start-up
     std::string clock_text;          // the clock text last written (max 11)
+    int32_t clock_seconds = -1;      // the seconds left that clock_text shows
     bool chat_running = false;       // a sysop chat is in progress
 };
 
@@ -165,7 +166,6 @@ void log_message(const std::string& text);             // a line in the sysop's 
 void sysop_message(const std::string& text);           // a line on the console and in the log
 void report_replacement(const Replacement& notes, const std::string& shared);  // a replaced link, a lost group
 void log_release();                                    // the console gave its terminal back: held lines written
-void log_reset();                                      // tests: mode not chosen, nothing held
 
 // screen.cpp
 //
@@ -179,6 +179,7 @@ struct ConsoleScreen {
     int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;
     uint8_t attribute = 7;
     bool changed = true;   // cells or cursor changed since the terminal was last drawn
+    bool cells_kept = true;   // false once no console will ever show the cells: cursor, window and attribute go on
 };
 extern ConsoleScreen console_screen;
 

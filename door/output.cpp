@@ -35,12 +35,17 @@ static const ColourCode colour_codes[] = {
     {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
 };
 
-// Characters that may still go as quiet stretches under the clock reading of the text being sent:
-// the limits were tested under that reading and found clear, and the line's room and the status
-// line's counts allow them. Nothing a text does between its runs changes a limit's answer; a
-// character sent alone, which may (a wait, a hang-up, the status line), spends what is left, as does
-// a new reading.
-static size_t quiet_allowance = 0;
+// The text being sent in runs of plain characters.
+struct TextRuns {
+    // Characters that may still go as quiet stretches under the clock reading of the text being sent:
+    // the limits were tested under that reading and found clear, and the line's room and the status
+    // line's counts allow them. Nothing a text does between its runs changes a limit's answer; a
+    // character sent alone, which may (a wait, a hang-up, the status line), spends what is left, as
+    // does a new reading.
+    size_t quiet_allowance = 0;
+};
+
+static TextRuns text_runs;   // the runs of this run's texts
 
 /* The ends of the visit that every character and every wait for room look for: a signal, the keyboard
  * time-out, the time limit, a lost carrier. */
@@ -92,7 +97,7 @@ static void pass_limits()
  * own sequence (echo false), which has changed the console directly. */
 static void send_one(uint8_t c, bool echo)
 {
-    quiet_allowance = 0;
+    text_runs.quiet_allowance = 0;
     pass_limits();
     if (!door_state.local_mode)
         put_to_line(c);
@@ -132,10 +137,10 @@ static size_t quiet_stretch(size_t count)
 {
     if (hangup_signalled || terminate_signalled)
         return 0;
-    if (quiet_allowance == 0)
-        quiet_allowance = clear_passes();
-    size_t quiet = std::min(count, quiet_allowance);
-    quiet_allowance -= quiet;
+    if (text_runs.quiet_allowance == 0)
+        text_runs.quiet_allowance = clear_passes();
+    size_t quiet = std::min(count, text_runs.quiet_allowance);
+    text_runs.quiet_allowance -= quiet;
     status_count_passes(quiet);
     return quiet;
 }
@@ -160,7 +165,7 @@ static void send_run(const uint8_t* bytes, size_t count, bool echo)
             clock_hold();
         size_t quiet = quiet_stretch(count);
         if (own_reading) {
-            quiet_allowance = 0;
+            text_runs.quiet_allowance = 0;
             clock_release();
         }
         if (quiet == 0) {
@@ -228,7 +233,7 @@ static void write_codes(std::string_view text)
     size_t n = text.size();
     size_t i = 0;
     clock_hold();
-    quiet_allowance = 0;
+    text_runs.quiet_allowance = 0;
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
         if (plain > 0) {
@@ -256,7 +261,7 @@ static void write_codes(std::string_view text)
         }
     }
     clock_release();
-    quiet_allowance = 0;
+    text_runs.quiet_allowance = 0;
 }
 
 /* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */
@@ -417,4 +422,10 @@ void clear_rows(int column, int first_row, int last_row)
 void clear_local_screen()
 {
     screen_clear_window();
+}
+
+/* Tests: no text is being sent, nothing is allowed to go quietly. */
+void output_reset()
+{
+    text_runs = TextRuns{};
 }

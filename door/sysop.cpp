@@ -47,12 +47,10 @@ static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
     return length;
 }
 
-static int32_t shown_seconds = -1;           // the seconds left that clock_text shows
-
 /* True when the clock, asked now, would find its text already shown. */
 static bool clock_shown()
 {
-    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
+    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == door_state.clock_seconds;
 }
 
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
@@ -68,7 +66,7 @@ void status_clock()
         return;   // the same text as shown: every character and every pass of the key wait ask
     int32_t seconds = timer_seconds_left(door.time_limit_timer);
     int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
-    shown_seconds = seconds;
+    door_state.clock_seconds = seconds;
     int32_t minutes = seconds > 60 ? seconds / 60 : 0;
     char text[16];
     size_t length = format_clock(text, minutes, rest);

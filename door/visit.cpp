@@ -30,22 +30,25 @@ constexpr int box_column = 22;
 constexpr int64_t longest_sleep_ms = 1000;      // a waiting door looks at its limits at least this often
 constexpr int64_t key_sequence_ms = 50;         // a lone ESC on the console becomes the ESC key after this
 
-static std::vector<void (*)()> exit_hooks;      // run last-added first when the program is ended
-static size_t door_hook_depth = 0;              // hooks below the door's own one when it was added
-static bool door_hook_added = false;
+// The exit-hook chain: what every end of the program runs on its way out.
+struct ExitHookChain {
+    std::vector<void (*)()> hooks;    // run last-added first when the program is ended
+    size_t door_depth = 0;            // hooks below the door's own one when it was added
+    bool door_added = false;          // the door's own hook is on the chain
+};
+
+static ExitHookChain exit_chain;      // the chain of this run
 
 /* Add an action to the exit-hook chain. */
 void add_exit_hook(void (*action)())
 {
-    exit_hooks.push_back(action);
+    exit_chain.hooks.push_back(action);
 }
 
-/* Tests: forget every hook and how the mode was chosen. */
+/* Tests: forget every hook, the door's own one included. */
 void clear_exit_hooks()
 {
-    exit_hooks.clear();
-    door_hook_added = false;
-    log_reset();
+    exit_chain = ExitHookChain{};
 }
 
 /* Run the exit-hook chain, last added first, then end the program; a hook that ends it again finds the rest. */
@@ -53,9 +56,9 @@ void end_program(int exit_code)
 {
     clock_release();
     line_begin_farewell();
-    while (!exit_hooks.empty()) {
-        void (*action)() = exit_hooks.back();
-        exit_hooks.pop_back();
+    while (!exit_chain.hooks.empty()) {
+        void (*action)() = exit_chain.hooks.back();
+        exit_chain.hooks.pop_back();
         action();
     }
     log_release();
@@ -417,9 +420,9 @@ static void release_line_and_console()
 /* Forget the door's hook and every hook added after it. */
 static void remove_door_hooks()
 {
-    if (door_hook_added && exit_hooks.size() > door_hook_depth)
-        exit_hooks.resize(door_hook_depth);
-    door_hook_added = false;
+    if (exit_chain.door_added && exit_chain.hooks.size() > exit_chain.door_depth)
+        exit_chain.hooks.resize(exit_chain.door_depth);
+    exit_chain.door_added = false;
 }
 
 /* The normal end of the door layer: minutes, record and drop file written back, line and console released. */
@@ -559,8 +562,8 @@ void door_start(int argc, char** argv)
     timer_start(door.inactivity_timer, inactivity_seconds);
     clear_local_screen();
     screen_set_window(1, 1, 80, 24);
-    door_hook_depth = exit_hooks.size();
-    door_hook_added = true;
+    exit_chain.door_depth = exit_chain.hooks.size();
+    exit_chain.door_added = true;
     add_exit_hook(door_shutdown);
     screen_set_foreground(7);
     screen_set_background(0);

@@ -10,8 +10,20 @@
 #include <vector>
 
 // door/visit.cpp
-void clear_exit_hooks();                               // forget every hook and the console's choice
+void clear_exit_hooks();                               // forget every hook, the door's own one included
 extern void (*program_end_handler)(int exit_code);     // = exit; replaced so that an end can be watched
+
+// door/output.cpp
+void output_reset();                                   // no text in runs, nothing allowed to go quietly
+
+// door/log.cpp
+void log_reset();                                      // mode not chosen, nothing held
+
+// door/serial.cpp
+void serial_reset();                                   // no line taken over, nothing to give back
+
+// door/signals.cpp
+void signals_reset();                                  // no signal has come
 
 // door/screen.cpp
 std::string screen_row_text(int row);                  // the 80 characters of a row

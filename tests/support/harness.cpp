@@ -24,13 +24,15 @@ void harness_reset(bool remote)
 {
     program_end_handler = throw_program_ended;
     clear_exit_hooks();
+    log_reset();
+    output_reset();
+    serial_reset();
+    signals_reset();
     door_state = DoorState{};
     drop_info = DropInfo{};
     player = PlayerRecord{};
     game_state = GameState{};
     script_random({});
-    hangup_signalled = 0;
-    terminate_signalled = 0;
     clock_use_fake(noon_ticks);
     console_close();
     screen_reset();
