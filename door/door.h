@@ -94,20 +94,42 @@ extern PlayerRecord player;    // the caller's own record of the host's player f
 
 // visit.cpp
 void door_start(int argc, char** argv);                // command line, drop file, line, timers, banner
+[[noreturn]] void end_for_want_of_console();           // a local visit without a console: no key can ever come
+void door_shutdown();                                  // the normal end of the door layer
+
+// command_line.cpp
+void read_command_line(int argc, char** argv);         // node, host directory and file names; the usage lines end a bad one
+
+// program_directory.cpp
+std::string program_directory(const char* argv0);      // where the program was started from, ending in '/'
+
+// drop_file.cpp
 void read_drop_file();                                 // or the "NOT found" end
-bool write_drop_file();                                // false when it could not be written
 void parse_drop_lines(const std::string lines[14]);    // the conversions of each line
 void format_drop_lines(std::string lines[14]);         // the lines as written back
+bool write_drop_file();                                // false when it could not be written
+void report_drop_file_unwritten();                     // the "NOT found" line for a write-back that failed, with errno's words
+
+// player_file.cpp
 void load_player_record();                             // record player_number of player_file_path
-void save_player_record();
+void save_player_record();                             // back into the file it was read from
 void abort_save();                                     // the save of the forced exits
+
+// exit_hooks.cpp
 void add_exit_hook(void (*action)());                  // run last-added first when the program is ended
-void door_shutdown();                                  // the normal end of the door layer
+void add_door_hook(void (*action)());                  // the door's own hook, below every one added later
+void remove_door_hooks();                              // the door's hook and every one added after it taken off
 [[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
+[[noreturn]] void end_at_once(int exit_code);          // exit without the chain: the door's end has given everything back
+[[noreturn]] void end_with_report(const std::string& report);  // the report for the sysop, then the chain; exit code 1
 [[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);
+
+// wait_timing.cpp
 void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
 void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
-void show_start_banner();
+
+// banner.cpp
+void show_start_banner();                              // the box crediting the door interface, on both sides
 
 // output.cpp
 void send_char(uint8_t c);                             // the single path of every character

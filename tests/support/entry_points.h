@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// door/visit.cpp
+// door/exit_hooks.cpp
 void clear_exit_hooks();                               // forget every hook, the door's own one included
 extern void (*program_end_handler)(int exit_code);     // = exit; replaced so that an end can be watched
 
