@@ -232,16 +232,33 @@ extern const uint8_t ansi_pc_colour[8];                // ANSI colour 0-7 <-> PC
 // stdout when they are a terminal and not the caller's line), or nowhere.
 void console_open(bool stdio_is_caller);               // choose the terminal, raw mode; headless if none
 bool console_headless();
+void console_terminal_size(int& rows, int& columns);   // as the terminal says; unchanged when it cannot
+uint8_t console_erase_key();                           // the terminal's erase key, the DOS keyboard's BS
 int console_fd();                                      // the terminal to poll for keys, -1 when headless
+void console_send(const std::string& bytes);           // to the terminal; one that has gone leaves the console headless
+void console_beep();                                   // BEL: the terminal's bell
+void console_release_terminal();                       // settings back, own descriptor closed; headless after
+void console_close();                                  // clear, restore the terminal, no key left waiting
+
+// console_draw.cpp
 void console_draw();                                   // bring the terminal up to the screen in memory
 void console_draw_before_key(bool answered);           // the same, at most 25 times a second while answered
+void console_drawing_lost();                           // what the terminal shows is not known: the next drawing is whole
+void console_drawing_reset();                          // a new terminal: 80x25 until asked, nothing shown
+
+// console_keys.cpp
 void console_read_input();                             // take what the terminal sent; decode keys
 bool console_key_waiting();
 bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
 uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
 bool console_take_extended_key(uint8_t scan_code);     // that key from among the waiting ones, out of turn; false if none
-void console_beep();                                   // BEL: the terminal's bell
-void console_close();                                  // clear, restore the terminal
+void console_keys_drop_pending();                      // bytes of a terminal that has gone or is new, dropped
+void console_keys_reset();                             // no key waiting, nothing half decoded
+
+// code_page.cpp
+size_t cp437_utf8_size(uint8_t c);                     // bytes of a code page 437 byte as UTF-8
+void append_cp437_utf8(std::string& out, uint8_t c);   // a code page 437 byte as UTF-8
+uint8_t cp437_of_utf8(const std::string& s, size_t length);  // a UTF-8 character's byte; 0 when code page 437 has none
 
 // line.cpp
 //

@@ -28,7 +28,7 @@ void signals_reset();                                  // no signal has come
 // door/screen.cpp
 std::string screen_row_text(int row);                  // the 80 characters of a row
 
-// door/console.cpp
+// door/console_keys.cpp
 void console_push_key(uint8_t key);                    // a key as if typed (0 + scan code for F-keys)
 
 // door/line.cpp
