@@ -370,47 +370,75 @@ static void memory_wait()
         clock_advance_ms(carrier_check_ms);
 }
 
-/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
- * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
-static void poll_line_and_console(int timeout_ms)
-{
+// The descriptors of one wait: the caller's line for its bytes and for room, and the console's keys.
+struct PollSet {
     struct pollfd fds[3];
     nfds_t count = 0;
-    int in_index = -1, out_index = -1, console_index = -1;
+    int in_index = -1;        // the caller's bytes, while the receive buffer has room; -1 not asked
+    int out_index = -1;       // room for what waits to be sent; the same entry as in_index on one descriptor
+    int console_index = -1;   // the console's keys
+};
+
+/* Add one descriptor to the set; its index. */
+static int add_to_poll_set(PollSet& set, int fd, short events)
+{
+    set.fds[set.count] = {fd, events, 0};
+    return static_cast<int>(set.count++);
+}
+
+/* What this wait listens for: the caller's bytes while the receive buffer has room, room while output
+ * waits, and the console's keys. */
+static void build_poll_set(PollSet& set)
+{
     if (line.kind != LineKind::none && line.carrier) {
-        if (receive_room() > 0) {
-            in_index = static_cast<int>(count);
-            fds[count++] = {line.in_fd, POLLIN, 0};
-        }
-        if (line.out_length > 0 && in_index >= 0 && line.out_fd == line.in_fd) {
-            out_index = in_index;
-            fds[in_index].events |= POLLOUT;
+        if (receive_room() > 0)
+            set.in_index = add_to_poll_set(set, line.in_fd, POLLIN);
+        if (line.out_length > 0 && set.in_index >= 0 && line.out_fd == line.in_fd) {
+            set.out_index = set.in_index;
+            set.fds[set.in_index].events |= POLLOUT;
         } else if (line.out_length > 0) {
-            out_index = static_cast<int>(count);
-            fds[count++] = {line.out_fd, POLLOUT, 0};
+            set.out_index = add_to_poll_set(set, line.out_fd, POLLOUT);
         }
     }
-    if (console_fd() >= 0) {
-        console_index = static_cast<int>(count);
-        fds[count++] = {console_fd(), POLLIN, 0};
-    }
-    if (count == 0) {
-        sleep_ms(timeout_ms);
-        return;
-    }
-    if (poll(fds, count, timeout_ms) < 0)
-        return;
-    short in_events = in_index >= 0 ? fds[in_index].revents : 0;
-    short out_events = out_index >= 0 ? fds[out_index].revents : 0;
+    if (console_fd() >= 0)
+        set.console_index = add_to_poll_set(set, console_fd(), POLLIN);
+}
+
+/* What poll() said of the caller's line: bytes read in, or a hang-up; then output written where it has room. */
+static void take_line_events(const PollSet& set)
+{
+    short in_events = set.in_index >= 0 ? set.fds[set.in_index].revents : 0;
+    short out_events = set.out_index >= 0 ? set.fds[set.out_index].revents : 0;
     if (in_events & POLLIN)
         read_waiting();
     else if ((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL))
         line.carrier = false;
     if ((out_events & POLLOUT) && line.carrier)
         write_some();
+}
+
+/* A serial port with modem control says by DCD whether the caller is still there. */
+static void check_serial_carrier()
+{
     if (line.kind == LineKind::device && line.carrier)
         line.carrier = serial_carrier(line.in_fd);
-    if (console_index >= 0 && fds[console_index].revents)
+}
+
+/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
+ * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
+static void poll_line_and_console(int timeout_ms)
+{
+    PollSet set;
+    build_poll_set(set);
+    if (set.count == 0) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    if (poll(set.fds, set.count, timeout_ms) < 0)
+        return;
+    take_line_events(set);
+    check_serial_carrier();
+    if (set.console_index >= 0 && set.fds[set.console_index].revents)
         console_read_input();
 }
 
@@ -423,7 +451,7 @@ void line_wait(int timeout_ms)
         return;
     }
     if (line.kind != LineKind::none && line.out_length > 0)
-        write_some();
+        write_some();   // what waits to be sent drains while the door waits
     poll_line_and_console(timeout_ms);
 }
 
