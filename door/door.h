@@ -153,10 +153,18 @@ void timer_start(CountdownTimer& timer, int32_t seconds);
 bool timer_expired(const CountdownTimer& timer);
 int32_t timer_seconds_left(const CountdownTimer& timer);
 int32_t timer_ticks_left(const CountdownTimer& timer);  // never negative
+//
+// Which key reader to call:
+//   get_key            the game's key at a menu or prompt: the keyboard time-out tested, the page begun anew
+//   read_filtered_key  a key of typed text (read_line): get_key, anything but BS, TAB, CR and 32-126 read as "."
+//   wait_key           the key wait under get_key, either side, limits and status line kept; not for the game itself
+//   read_local_key     the key wait's console key, F1-F10 acted on; not for the game itself
+//   console_get_key    console_keys.cpp's raw queue (a byte, or 0 and a scan code); read_local_key's alone
+//   term_read_key      platform/: the setup program's and monster editor's own terminal; never in the door
 int poll_caller();                                     // a character from the caller, or -1
 uint8_t read_local_key();                              // a console key; 0 for extended keys
-uint8_t wait_key();
-uint8_t get_key();
+uint8_t wait_key();                                    // a key from either side
+uint8_t get_key();                                     // a key the reader has seen the page for
 uint8_t read_filtered_key();                           // BS, TAB, CR and 32-126; anything else reads as "."
 std::string read_line();
 bool convert_number(const std::string& text, int32_t& value);  // the number rule; false leaves 0
@@ -306,9 +314,9 @@ void clock_advance_ms(int milliseconds);
 int64_t clock_fake_ms();                               // tests: the fake clock's milliseconds since midnight
 bool clock_is_fake();
 int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
-void clock_hold();                                     // one reading answers every later one until clock_release
-void clock_release();
-bool clock_is_held();
+void clock_freeze();                                   // one reading answers every later one until clock_thaw
+void clock_thaw();                                     // readings follow the clock again
+bool clock_is_frozen();
 
 // signals.cpp
 void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored

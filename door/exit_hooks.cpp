@@ -48,7 +48,7 @@ void clear_exit_hooks()
 /* Run the exit-hook chain, last added first, then end the program; a hook that ends it again finds the rest. */
 void end_program(int exit_code)
 {
-    clock_release();
+    clock_thaw();
     line_begin_farewell();
     while (!exit_chain.hooks.empty()) {
         void (*action)() = exit_chain.hooks.back();

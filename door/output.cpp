@@ -66,7 +66,7 @@ static void act_on_ends()
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
-        clock_release();   // the wait takes time: the limits below and every later character read the clock anew
+        clock_thaw();   // the wait takes time: the limits below and every later character read the clock anew
         wait_for_room();
         if (!line_farewell_begun()) {
             act_on_ends();
@@ -83,14 +83,14 @@ static void put_to_line(uint8_t c)
 /* The tests of the visit's limits and the status line's upkeep that every character passes. */
 static void pass_limits()
 {
-    bool own_reading = !clock_is_held();
+    bool own_reading = !clock_is_frozen();
     if (own_reading)
-        clock_hold();
+        clock_freeze();
     status_clock();
     act_on_ends();
     status_upkeep();
     if (own_reading)
-        clock_release();
+        clock_thaw();
 }
 
 /* One character through the limits to the caller, and to the console unless it belongs to the door's
@@ -160,13 +160,13 @@ static void show_run(const uint8_t* bytes, size_t count)
 static void send_run(const uint8_t* bytes, size_t count, bool echo)
 {
     while (count > 0) {
-        bool own_reading = !clock_is_held();
+        bool own_reading = !clock_is_frozen();
         if (own_reading)
-            clock_hold();
+            clock_freeze();
         size_t quiet = quiet_stretch(count);
         if (own_reading) {
             text_runs.quiet_allowance = 0;
-            clock_release();
+            clock_thaw();
         }
         if (quiet == 0) {
             send_one(*bytes, echo);
@@ -232,7 +232,7 @@ static void write_codes(std::string_view text)
 {
     size_t n = text.size();
     size_t i = 0;
-    clock_hold();
+    clock_freeze();
     text_runs.quiet_allowance = 0;
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
@@ -260,7 +260,7 @@ static void write_codes(std::string_view text)
             i++;
         }
     }
-    clock_release();
+    clock_thaw();
     text_runs.quiet_allowance = 0;
 }
 
