@@ -20,6 +20,7 @@ constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;   // the keyboard time-out: seconds without a character from the caller
 constexpr uint8_t scan_f1 = 0x3B;         // the DOS keyboard's scan code of F1; F2 to F10 follow it
 constexpr uint8_t scan_f10 = 0x44;        // F10, the sysop's kick-off key
+constexpr uint16_t status_poll_wrap = 1000;  // passes of the status upkeep before its count comes round to 1 again
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -133,6 +134,7 @@ void show_start_banner();                              // the box crediting the 
 
 // output.cpp
 void send_char(uint8_t c);                             // the single path of every character
+void send_alone(uint8_t c, bool echo);                 // one character through the limits; echo false: the door's own sequence
 void write_text(const std::string& text);              // colour codes interpreted, no line end
 void write_line(const std::string& text);              // with CR LF and the page count
 void more_prompt();
@@ -145,6 +147,12 @@ void set_colours(int foreground, int background);
 void show_key_marker(char key, int bracket_colour, int key_colour);
 void clear_rows(int column, int first_row, int last_row);
 void clear_local_screen();                             // the console's text window only, nothing sent
+
+// text_runs.cpp
+void text_runs_begin();                                // a text or a run: the clock frozen, nothing allowed yet
+void send_run(const uint8_t* bytes, size_t count, bool echo);  // plain characters, quiet stretches as blocks
+void text_runs_spend();                                // a character goes alone: what was allowed is spent
+void text_runs_end();                                  // the clock thawed, what was allowed spent
 
 // input.cpp
 int32_t seconds_to_ticks(int32_t seconds);
@@ -177,8 +185,7 @@ void press_any_key();
 // sysop.cpp
 void status_clock();                                   // the time-left clock on row 25
 void status_upkeep();                                  // limits, and the status line when due
-size_t status_quiet_passes();                          // characters from now whose clock and upkeep would only count
-void status_count_passes(size_t count);                // count such characters at once
+bool status_clock_shown();                             // the clock, asked now, would find its text already shown
 uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
 void adjust_time(int32_t seconds);
 void sysop_chat();

@@ -13,8 +13,8 @@
 void clear_exit_hooks();                               // forget every hook, the door's own one included
 extern void (*program_end_handler)(int exit_code);     // = exit; replaced so that an end can be watched
 
-// door/output.cpp
-void output_reset();                                   // no text in runs, nothing allowed to go quietly
+// door/text_runs.cpp
+void text_runs_reset();                                // no text in runs, nothing allowed to go quietly
 
 // door/log.cpp
 void log_reset();                                      // mode not chosen, nothing held

@@ -25,7 +25,7 @@ void harness_reset(bool remote)
     program_end_handler = throw_program_ended;
     clear_exit_hooks();
     log_reset();
-    output_reset();
+    text_runs_reset();
     serial_reset();
     signals_reset();
     door_state = DoorState{};
