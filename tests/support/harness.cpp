@@ -35,6 +35,7 @@ void harness_reset(bool remote)
     script_random({});
     clock_use_fake(noon_ticks);
     console_close();
+    console_drawing_reset();
     screen_reset();
     screen_set_window(1, 1, 80, 24);
     line_open_memory();
