@@ -21,10 +21,10 @@ constexpr int max_digits = 5;
 enum class AnsiState { text, escape, parameters };
 
 struct AnsiParser {
-    AnsiState state = AnsiState::text;
+    AnsiState state = AnsiState::text;   // text, after ESC, or among the parameters after ESC [
     uint8_t sequence[40];          // the bytes of the sequence so far, written out if it is not understood
-    int length = 0;
-    int32_t parameters[max_parameters];
+    int length = 0;                // bytes in sequence
+    int32_t parameters[max_parameters];  // the numbers read so far
     int count = 0;                 // parameters begun, the one being read included
     int digits = 0;                // digits of the parameter being read
 };
@@ -32,10 +32,10 @@ struct AnsiParser {
 struct Rendition {
     int foreground = 7;            // 0-7, PC colour order
     int background = 0;            // 0-7
-    bool bright = false;
-    bool blink = false;
-    bool reverse = false;
-    bool concealed = false;
+    bool bright = false;           // SGR 1 (and 4, as ANSI.SYS had it)
+    bool blink = false;            // SGR 5 or 6
+    bool reverse = false;          // SGR 7: foreground and background swapped
+    bool concealed = false;        // SGR 8: text in the background colour
     uint8_t composed = 7;          // the attribute last composed from the parts
 };
 

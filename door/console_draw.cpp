@@ -24,8 +24,8 @@ struct ConsoleDrawing {
     int columns = screen_columns;
     int64_t size_checked_ms = -size_check_ms;   // when the size was last asked
     bool shown_valid = false;       // shown_* hold what the terminal displays
-    uint8_t shown_chars[screen_rows][screen_columns];
-    uint8_t shown_attrs[screen_rows][screen_columns];
+    uint8_t shown_chars[screen_rows][screen_columns];   // what each cell of the terminal shows
+    uint8_t shown_attrs[screen_rows][screen_columns];   // and in which attribute
     std::string drawing;            // the bytes of the last drawing; its room serves the next
     int64_t drawn_ms = 0;           // when the terminal was last brought up to the screen
 };

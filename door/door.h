@@ -210,12 +210,12 @@ void log_release();                                    // the console gave its t
 // attribute byte (background in the high nibble) per cell. Columns and rows
 // count from 1. The window confines teletype output; row 25 is the status line.
 struct ConsoleScreen {
-    uint8_t chars[25][80];
-    uint8_t attrs[25][80];
-    int cursor_x = 1, cursor_y = 1;
-    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;
-    uint8_t attribute = 7;
-    bool changed = true;   // cells or cursor changed since the terminal was last drawn
+    uint8_t chars[25][80];    // code page 437 character of each cell, [row - 1][column - 1]
+    uint8_t attrs[25][80];    // PC attribute of each cell
+    int cursor_x = 1, cursor_y = 1;   // absolute column 1-80 and row 1-25
+    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;   // absolute, inclusive
+    uint8_t attribute = 7;    // the attribute teletype output and clears write with
+    bool changed = true;      // cells or cursor changed since the terminal was last drawn
     bool cells_kept = true;   // false once no console will ever show the cells: cursor, window and attribute go on
 };
 extern ConsoleScreen console_screen;
