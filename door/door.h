@@ -202,7 +202,7 @@ void local_message(const std::string& text);           // a line on the console 
 void log_message(const std::string& text);             // a line in the sysop's log only
 void sysop_message(const std::string& text);           // a line on the console and in the log
 void report_replacement(const Replacement& notes, const std::string& shared);  // a replaced link, a lost group
-void log_release();                                    // the console gave its terminal back: held lines written
+void log_release();                                    // the console gave its terminal back: the lines kept back written
 
 // screen.cpp
 //

@@ -17,7 +17,7 @@ extern void (*program_end_handler)(int exit_code);     // = exit; replaced so th
 void text_runs_reset();                                // no text in runs, nothing allowed to go quietly
 
 // door/log.cpp
-void log_reset();                                      // mode not chosen, nothing held
+void log_reset();                                      // mode not chosen, no line kept back
 
 // door/serial.cpp
 void serial_reset();                                   // no line taken over, nothing to give back
