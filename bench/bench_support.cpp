@@ -349,6 +349,7 @@ void start_bench_visit(const BenchWorld& world, const std::string& line_path)
 {
     program_end_handler = visit_ended;
     clear_exit_hooks();
+    log_reset();
     door_state = DoorState{};
     drop_info = DropInfo{};
     player = PlayerRecord{};

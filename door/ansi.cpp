@@ -21,10 +21,10 @@ constexpr int max_digits = 5;
 enum class AnsiState { text, escape, parameters };
 
 struct AnsiParser {
-    AnsiState state = AnsiState::text;
+    AnsiState state = AnsiState::text;   // text, after ESC, or among the parameters after ESC [
     uint8_t sequence[40];          // the bytes of the sequence so far, written out if it is not understood
-    int length = 0;
-    int32_t parameters[max_parameters];
+    int length = 0;                // bytes in sequence
+    int32_t parameters[max_parameters];  // the numbers read so far
     int count = 0;                 // parameters begun, the one being read included
     int digits = 0;                // digits of the parameter being read
 };
@@ -32,16 +32,22 @@ struct AnsiParser {
 struct Rendition {
     int foreground = 7;            // 0-7, PC colour order
     int background = 0;            // 0-7
-    bool bright = false;
-    bool blink = false;
-    bool reverse = false;
-    bool concealed = false;
+    bool bright = false;           // SGR 1 (and 4, as ANSI.SYS had it)
+    bool blink = false;            // SGR 5 or 6
+    bool reverse = false;          // SGR 7: foreground and background swapped
+    bool concealed = false;        // SGR 8: text in the background colour
     uint8_t composed = 7;          // the attribute last composed from the parts
 };
 
-static AnsiParser parser;          // the sequence being read
-static Rendition rendition;        // the graphic rendition of the interpreter
-static int saved_column = 1, saved_row = 1;   // ESC [ s, in window coordinates
+// The interpreter: what it has read of a sequence and what it draws with.
+struct AnsiInterpreter {
+    AnsiParser parser;             // the sequence being read
+    Rendition rendition;           // the graphic rendition of the interpreter
+    int saved_column = 1;          // ESC [ s, in window coordinates
+    int saved_row = 1;
+};
+
+static AnsiInterpreter ansi;       // the console's interpreter
 
 // ANSI colour number 0-7 for a PC colour 0-7, and back: the table is its own inverse.
 const uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -50,21 +56,21 @@ const uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 static void adopt_screen_attribute()
 {
     uint8_t attribute = console_screen.attribute;
-    if (attribute == rendition.composed)
+    if (attribute == ansi.rendition.composed)
         return;
-    rendition.foreground = attribute & 0x07;
-    rendition.bright = (attribute & 0x08) != 0;
-    rendition.background = (attribute >> 4) & 0x07;
-    rendition.blink = (attribute & 0x80) != 0;
-    rendition.reverse = false;
-    rendition.concealed = false;
-    rendition.composed = attribute;
+    ansi.rendition.foreground = attribute & 0x07;
+    ansi.rendition.bright = (attribute & 0x08) != 0;
+    ansi.rendition.background = (attribute >> 4) & 0x07;
+    ansi.rendition.blink = (attribute & 0x80) != 0;
+    ansi.rendition.reverse = false;
+    ansi.rendition.concealed = false;
+    ansi.rendition.composed = attribute;
 }
 
 /* Put the parts of the rendition together into the screen's attribute. */
 static void compose_attribute()
 {
-    Rendition& r = rendition;
+    Rendition& r = ansi.rendition;
     int text = r.reverse ? r.background : r.foreground;
     int back = r.reverse ? r.foreground : r.background;
     if (r.concealed)
@@ -77,9 +83,9 @@ static void compose_attribute()
 /* The value of parameter i, or the default when it was not given (or given as 0 where 0 means 1). */
 static int parameter(int i, int fallback)
 {
-    if (i >= parser.count || parser.parameters[i] == 0)
+    if (i >= ansi.parser.count || ansi.parser.parameters[i] == 0)
         return fallback;
-    return parser.parameters[i];
+    return ansi.parser.parameters[i];
 }
 
 /* ESC [ n A: up n rows, not past the window's top. */
@@ -122,7 +128,7 @@ static void erase_span(int row, int from, int to)
 static void erase_display()
 {
     ConsoleScreen& screen = console_screen;
-    int mode = parser.count > 0 ? parser.parameters[0] : 0;
+    int mode = ansi.parser.count > 0 ? ansi.parser.parameters[0] : 0;
     if (mode == 2) {
         screen_clear_window();
     } else if (mode == 0) {
@@ -140,7 +146,7 @@ static void erase_display()
 static void erase_line()
 {
     ConsoleScreen& screen = console_screen;
-    int mode = parser.count > 0 ? parser.parameters[0] : 0;
+    int mode = ansi.parser.count > 0 ? ansi.parser.parameters[0] : 0;
     if (mode == 0)
         erase_span(screen.cursor_y, screen.cursor_x, screen.window_right);
     else if (mode == 1)
@@ -152,7 +158,7 @@ static void erase_line()
 /* One graphic rendition code; codes ANSI.SYS did not know are passed over. */
 static void apply_rendition(int code)
 {
-    Rendition& r = rendition;
+    Rendition& r = ansi.rendition;
     if (code == 0) {
         r.foreground = 7;
         r.background = 0;
@@ -178,24 +184,24 @@ static void apply_rendition(int code)
 static void select_rendition()
 {
     adopt_screen_attribute();
-    if (parser.count == 0)
+    if (ansi.parser.count == 0)
         apply_rendition(0);
-    for (int i = 0; i < parser.count; i++)
-        apply_rendition(parser.parameters[i]);
+    for (int i = 0; i < ansi.parser.count; i++)
+        apply_rendition(ansi.parser.parameters[i]);
     compose_attribute();
 }
 
 /* ESC [ s: remember the cursor's window position. */
 static void save_cursor()
 {
-    saved_column = screen_column();
-    saved_row = screen_row();
+    ansi.saved_column = screen_column();
+    ansi.saved_row = screen_row();
 }
 
 /* ESC [ u: back to the remembered position. */
 static void restore_cursor()
 {
-    screen_goto(saved_column, saved_row);
+    screen_goto(ansi.saved_column, ansi.saved_row);
 }
 
 struct AnsiCommand {
@@ -213,20 +219,20 @@ static const AnsiCommand commands[] = {
 /* Begin a sequence at ESC. */
 static void start_sequence()
 {
-    parser.state = AnsiState::escape;
-    parser.sequence[0] = escape;
-    parser.length = 1;
-    parser.count = 0;
-    parser.digits = 0;
+    ansi.parser.state = AnsiState::escape;
+    ansi.parser.sequence[0] = escape;
+    ansi.parser.length = 1;
+    ansi.parser.count = 0;
+    ansi.parser.digits = 0;
 }
 
 /* Write the sequence read so far as plain characters and go back to text. */
 static void write_out_sequence()
 {
-    parser.state = AnsiState::text;
-    for (int i = 0; i < parser.length; i++)
-        screen_put(parser.sequence[i]);
-    parser.length = 0;
+    ansi.parser.state = AnsiState::text;
+    for (int i = 0; i < ansi.parser.length; i++)
+        screen_put(ansi.parser.sequence[i]);
+    ansi.parser.length = 0;
 }
 
 /* A byte outside any sequence: form feed clears, LF keeps the new line's background black. */
@@ -249,13 +255,13 @@ static void put_text(uint8_t c)
 /* A digit of the current parameter; false when the parameter would be too long. */
 static bool take_digit(uint8_t c)
 {
-    if (parser.count == 0) {
-        parser.count = 1;
-        parser.parameters[0] = 0;
+    if (ansi.parser.count == 0) {
+        ansi.parser.count = 1;
+        ansi.parser.parameters[0] = 0;
     }
-    if (++parser.digits > max_digits)
+    if (++ansi.parser.digits > max_digits)
         return false;
-    int32_t& value = parser.parameters[parser.count - 1];
+    int32_t& value = ansi.parser.parameters[ansi.parser.count - 1];
     value = value * 10 + (c - '0');
     return true;
 }
@@ -263,14 +269,14 @@ static bool take_digit(uint8_t c)
 /* A semicolon: the next parameter begins; false past the fifth. */
 static bool take_separator()
 {
-    if (parser.count == 0) {
-        parser.count = 1;
-        parser.parameters[0] = 0;
+    if (ansi.parser.count == 0) {
+        ansi.parser.count = 1;
+        ansi.parser.parameters[0] = 0;
     }
-    if (parser.count >= max_parameters)
+    if (ansi.parser.count >= max_parameters)
         return false;
-    parser.parameters[parser.count++] = 0;
-    parser.digits = 0;
+    ansi.parser.parameters[ansi.parser.count++] = 0;
+    ansi.parser.digits = 0;
     return true;
 }
 
@@ -279,8 +285,8 @@ static void finish_sequence(uint8_t c)
 {
     for (const AnsiCommand& command : commands) {
         if (command.final == c) {
-            parser.state = AnsiState::text;
-            parser.length = 0;
+            ansi.parser.state = AnsiState::text;
+            ansi.parser.length = 0;
             command.run();
             return;
         }
@@ -307,16 +313,13 @@ static void put_parameter_byte(uint8_t c)
 /* Forget any half-read sequence and the rendition: a fresh console. */
 void ansi_reset()
 {
-    parser = AnsiParser();
-    rendition = Rendition();
-    saved_column = 1;
-    saved_row = 1;
+    ansi = AnsiInterpreter{};
 }
 
 /* The interpreter's one entry: a byte the caller would see, written into the console screen. */
 void ansi_put(uint8_t c)
 {
-    if (parser.state == AnsiState::text) {
+    if (ansi.parser.state == AnsiState::text) {
         put_text(c);
         return;
     }
@@ -325,10 +328,10 @@ void ansi_put(uint8_t c)
         start_sequence();
         return;
     }
-    parser.sequence[parser.length++] = c;
-    if (parser.state == AnsiState::escape) {
+    ansi.parser.sequence[ansi.parser.length++] = c;
+    if (ansi.parser.state == AnsiState::escape) {
         if (c == '[')
-            parser.state = AnsiState::parameters;
+            ansi.parser.state = AnsiState::parameters;
         else
             write_out_sequence();
         return;
@@ -345,7 +348,7 @@ constexpr uint32_t text_controls =
 void ansi_put_run(const uint8_t* bytes, size_t count)
 {
     while (count > 0) {
-        size_t written = parser.state == AnsiState::text ? screen_put_cells(bytes, count, text_controls) : 0;
+        size_t written = ansi.parser.state == AnsiState::text ? screen_put_cells(bytes, count, text_controls) : 0;
         if (written == 0) {
             ansi_put(*bytes);
             written = 1;

@@ -15,19 +15,20 @@
 #include <cerrno>
 #include <ctime>
 
+// The day clock: the local time of day at the first reading, carried forward by the monotonic clock.
 struct DayClock {
-    bool started = false;
+    bool started = false;         // the first reading has been taken
     int64_t base_ms_of_day = 0;   // local time of day at the first reading, in milliseconds
-    int64_t base_monotonic_ms = 0;
-    bool fake = false;
+    int64_t base_monotonic_ms = 0;  // the coarse monotonic clock at that moment, in milliseconds
+    bool fake = false;            // tests: the fake clock answers
     int64_t fake_ms_of_day = 0;   // the fake clock, in milliseconds since midnight, not wrapped
-    bool held = false;            // one character's pass reads the clock once
-    int32_t held_ticks = 0;
+    bool frozen = false;          // one reading answers every reading: a character's pass reads the clock once
+    int32_t frozen_ticks = 0;     // the reading that answers them
     int64_t last_coarse_ms = -1;  // the coarse reading the tick count below was worked out from
-    int32_t last_ticks = 0;
+    int32_t last_ticks = 0;       // the tick count worked out from last_coarse_ms
 };
 
-static DayClock day_clock;
+static DayClock day_clock;        // the clock of this run
 
 /* Milliseconds of one of the system's clocks. */
 static int64_t milliseconds_of(clockid_t clock)
@@ -72,8 +73,8 @@ static int32_t ticks_of_ms(int64_t ms)
 /* The day tick count: 0 at local midnight, 18.2 a second. */
 int32_t day_ticks()
 {
-    if (day_clock.held)
-        return day_clock.held_ticks;
+    if (day_clock.frozen)
+        return day_clock.frozen_ticks;
     if (day_clock.fake)
         return ticks_of_ms(day_clock.fake_ms_of_day);
     if (!day_clock.started)
@@ -86,31 +87,31 @@ int32_t day_ticks()
     return day_clock.last_ticks;
 }
 
-/* Read the clock once and answer every later reading with it, until clock_release. */
-void clock_hold()
+/* Read the clock once and answer every later reading with it, until clock_thaw. */
+void clock_freeze()
 {
-    day_clock.held = false;
-    day_clock.held_ticks = day_ticks();
-    day_clock.held = true;
+    day_clock.frozen = false;
+    day_clock.frozen_ticks = day_ticks();
+    day_clock.frozen = true;
 }
 
 /* Readings follow the clock again. */
-void clock_release()
+void clock_thaw()
 {
-    day_clock.held = false;
+    day_clock.frozen = false;
 }
 
 /* True while one reading answers every reading. */
-bool clock_is_held()
+bool clock_is_frozen()
 {
-    return day_clock.held;
+    return day_clock.frozen;
 }
 
 /* A pause: what is buffered for the caller is sent first, then the rest of the time is waited; a
  * termination not yet acted on cuts it short, so the kick-off it asks for comes at once. */
 void sleep_ms(int milliseconds)
 {
-    clock_release();
+    clock_thaw();
     if (day_clock.fake) {
         line_flush(0);
         clock_advance_ms(milliseconds);
@@ -144,7 +145,7 @@ void local_date(int& year, int& month, int& day)
 void clock_use_fake(int32_t ticks)
 {
     day_clock.fake = true;
-    day_clock.held = false;
+    day_clock.frozen = false;
     day_clock.fake_ms_of_day = static_cast<int64_t>(ticks) * ms_per_day / ticks_per_day;
     if (static_cast<int64_t>(day_ticks()) < ticks)
         day_clock.fake_ms_of_day++;

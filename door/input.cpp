@@ -126,21 +126,21 @@ uint8_t wait_key()
     console_draw_before_key(answered);
     door.poll_count = 0;
     for (;;) {
-        clock_hold();   // one clock reading serves the whole pass
+        clock_freeze();   // one clock reading serves the whole pass
         uint8_t key = wait_pass();
         if (key != 0) {
-            clock_release();
+            clock_thaw();
             return key;
         }
         if (door.poll_count % 100 == 99) {
-            clock_release();
+            clock_thaw();
             release_time_slice();
-            clock_hold();
+            clock_freeze();
         }
         act_on_signals();
         status_upkeep();
         status_clock();
-        clock_release();
+        clock_thaw();
     }
 }
 
@@ -276,7 +276,7 @@ void press_any_key()
 /* The end of a visit by its limits: the record saved as an abnormal exit, a line for the sysop, the chain. */
 void forced_exit(ExitReason reason)
 {
-    clock_release();
+    clock_thaw();
     if (door_state.forced_exit_running)
         end_program(0);
     door_state.forced_exit_running = true;

@@ -35,30 +35,31 @@ constexpr int farewell_ms = 2000;        // an end's texts are offered to the li
 constexpr int caller_delete = 127;       // what most telnet and SSH clients send for Backspace
 constexpr int caller_backspace = 8;      // the BS that the door's line input and editor take
 
+// The caller's line: where its bytes go and come from, and what it last reported.
 struct CallerLine {
-    LineKind kind = LineKind::none;
-    int in_fd = -1;
-    int out_fd = -1;
+    LineKind kind = LineKind::none;      // which line is in use
+    int in_fd = -1;                      // the caller's bytes come from here; -1 for none
+    int out_fd = -1;                     // the bytes for the caller go here (stdout in FOSSIL mode)
     int in_flags = -1;                   // file flags as taken over, restored at close
     int out_flags = -1;
     bool own_fd = false;                 // the door opened the device and closes it
-    bool carrier = true;
+    bool carrier = true;                 // the caller is connected, as the line last reported
     bool failed = false;                 // a write failed other than by hang-up
     bool receive_error = false;          // a read failed other than by hang-up; not yet reported
     bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
     int64_t farewell_end_ms = -1;        // an end has begun: waits for room end at this line_clock_ms; -1 before
     size_t memory_takes = SIZE_MAX;      // tests: bytes the memory line takes before it stays full
-    LineSettings settings;
-    uint8_t out[transmit_size];
+    LineSettings settings;               // speed, parity, data and stop bits as the BBS set them
+    uint8_t out[transmit_size];          // bytes waiting for the line, oldest first
     size_t out_length = 0;
-    uint8_t in[receive_size];
-    size_t in_start = 0, in_length = 0;
+    uint8_t in[receive_size];            // bytes received and not yet taken by the key waits
+    size_t in_start = 0, in_length = 0;  // the untaken ones are in[in_start..in_length)
     std::string memory_in;               // tests: what the caller types
-    size_t memory_position = 0;
+    size_t memory_position = 0;          // tests: how much of memory_in has been taken
     std::string memory_out;              // tests: what the caller was sent
 };
 
-static CallerLine line;
+static CallerLine line;                  // the caller's line of this run
 
 /* True for the errors that mean the other end has gone. */
 static bool is_hang_up(int error_number)
@@ -370,47 +371,75 @@ static void memory_wait()
         clock_advance_ms(carrier_check_ms);
 }
 
-/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
- * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
-static void poll_line_and_console(int timeout_ms)
-{
+// The descriptors of one wait: the caller's line for its bytes and for room, and the console's keys.
+struct PollSet {
     struct pollfd fds[3];
     nfds_t count = 0;
-    int in_index = -1, out_index = -1, console_index = -1;
+    int in_index = -1;        // the caller's bytes, while the receive buffer has room; -1 not asked
+    int out_index = -1;       // room for what waits to be sent; the same entry as in_index on one descriptor
+    int console_index = -1;   // the console's keys
+};
+
+/* Add one descriptor to the set; its index. */
+static int add_to_poll_set(PollSet& set, int fd, short events)
+{
+    set.fds[set.count] = {fd, events, 0};
+    return static_cast<int>(set.count++);
+}
+
+/* What this wait listens for: the caller's bytes while the receive buffer has room, room while output
+ * waits, and the console's keys. */
+static void build_poll_set(PollSet& set)
+{
     if (line.kind != LineKind::none && line.carrier) {
-        if (receive_room() > 0) {
-            in_index = static_cast<int>(count);
-            fds[count++] = {line.in_fd, POLLIN, 0};
-        }
-        if (line.out_length > 0 && in_index >= 0 && line.out_fd == line.in_fd) {
-            out_index = in_index;
-            fds[in_index].events |= POLLOUT;
+        if (receive_room() > 0)
+            set.in_index = add_to_poll_set(set, line.in_fd, POLLIN);
+        if (line.out_length > 0 && set.in_index >= 0 && line.out_fd == line.in_fd) {
+            set.out_index = set.in_index;
+            set.fds[set.in_index].events |= POLLOUT;
         } else if (line.out_length > 0) {
-            out_index = static_cast<int>(count);
-            fds[count++] = {line.out_fd, POLLOUT, 0};
+            set.out_index = add_to_poll_set(set, line.out_fd, POLLOUT);
         }
     }
-    if (console_fd() >= 0) {
-        console_index = static_cast<int>(count);
-        fds[count++] = {console_fd(), POLLIN, 0};
-    }
-    if (count == 0) {
-        sleep_ms(timeout_ms);
-        return;
-    }
-    if (poll(fds, count, timeout_ms) < 0)
-        return;
-    short in_events = in_index >= 0 ? fds[in_index].revents : 0;
-    short out_events = out_index >= 0 ? fds[out_index].revents : 0;
+    if (console_fd() >= 0)
+        set.console_index = add_to_poll_set(set, console_fd(), POLLIN);
+}
+
+/* What poll() said of the caller's line: bytes read in, or a hang-up; then output written where it has room. */
+static void take_line_events(const PollSet& set)
+{
+    short in_events = set.in_index >= 0 ? set.fds[set.in_index].revents : 0;
+    short out_events = set.out_index >= 0 ? set.fds[set.out_index].revents : 0;
     if (in_events & POLLIN)
         read_waiting();
     else if ((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL))
         line.carrier = false;
     if ((out_events & POLLOUT) && line.carrier)
         write_some();
+}
+
+/* A serial port with modem control says by DCD whether the caller is still there. */
+static void check_serial_carrier()
+{
     if (line.kind == LineKind::device && line.carrier)
         line.carrier = serial_carrier(line.in_fd);
-    if (console_index >= 0 && fds[console_index].revents)
+}
+
+/* Poll the line and the console up to timeout_ms and take in what they have: the caller's bytes while
+ * the receive buffer has room, room for what waits to be sent, the console's keys, a hang-up. */
+static void poll_line_and_console(int timeout_ms)
+{
+    PollSet set;
+    build_poll_set(set);
+    if (set.count == 0) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    if (poll(set.fds, set.count, timeout_ms) < 0)
+        return;
+    take_line_events(set);
+    check_serial_carrier();
+    if (set.console_index >= 0 && set.fds[set.console_index].revents)
         console_read_input();
 }
 
@@ -423,7 +452,7 @@ void line_wait(int timeout_ms)
         return;
     }
     if (line.kind != LineKind::none && line.out_length > 0)
-        write_some();
+        write_some();   // what waits to be sent drains while the door waits
     poll_line_and_console(timeout_ms);
 }
 

@@ -24,7 +24,7 @@
 struct SysopLog {
     bool mode_chosen = false;       // the drop file has said whether standard input and output are the caller's
     bool stdio_is_caller = false;   // they are: the BBS's line (FOSSIL)
-    std::string held;               // lines for the console's terminal, written once it is given back
+    std::string kept_back;          // lines for the console's terminal, written once it is given back
 };
 
 static SysopLog sysop_log;          // the log of this run
@@ -66,7 +66,7 @@ void log_mode_chosen(bool stdio_is_caller)
     sysop_log.stdio_is_caller = stdio_is_caller;
 }
 
-/* Tests: the mode not chosen, nothing held. */
+/* Tests: the mode not chosen, no line kept back. */
 void log_reset()
 {
     sysop_log = SysopLog{};
@@ -108,7 +108,7 @@ void log_message(const std::string& text)
     if (stderr_is_callers_line())
         return;
     if (!console_headless() && same_file(2, console_fd()))
-        sysop_log.held += log_text(text);
+        sysop_log.kept_back += log_text(text);
     else
         write_stderr(log_text(text));
 }
@@ -130,11 +130,11 @@ void report_replacement(const Replacement& notes, const std::string& shared)
         sysop_message(path + " could not keep the group of the file it replaced.");
 }
 
-/* The console has given its terminal back: the lines held for it are written now. */
+/* The console has given its terminal back: the lines kept back for it are written now. */
 void log_release()
 {
-    if (sysop_log.held.empty() || stderr_is_callers_line())
+    if (sysop_log.kept_back.empty() || stderr_is_callers_line())
         return;
-    write_stderr(sysop_log.held);
-    sysop_log.held.clear();
+    write_stderr(sysop_log.kept_back);
+    sysop_log.kept_back.clear();
 }

@@ -2,7 +2,8 @@
  *
  * Every character passes send_char's tests of the visit's limits and its
  * upkeep of the status line; a text's runs of plain characters pass them a
- * stretch at a time, with the same effects in the same order. Texts carry
+ * stretch at a time (text_runs.cpp), with the same effects in the same
+ * order. Texts carry
  * the host game's colour codes, a backtick and one character; they become
  * ANSI sequences for the caller and attributes on the console. The sequences
  * the door makes itself (colour, cursor, erase, form feed) change the console
@@ -35,13 +36,6 @@ static const ColourCode colour_codes[] = {
     {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
 };
 
-// Characters that may still go as quiet stretches under the clock reading of the text being sent:
-// the limits were tested under that reading and found clear, and the line's room and the status
-// line's counts allow them. Nothing a text does between its runs changes a limit's answer; a
-// character sent alone, which may (a wait, a hang-up, the status line), spends what is left, as does
-// a new reading.
-static size_t quiet_allowance = 0;
-
 /* The ends of the visit that every character and every wait for room look for: a signal, the keyboard
  * time-out, the time limit, a lost carrier. */
 static void act_on_ends()
@@ -61,7 +55,7 @@ static void act_on_ends()
 static void put_to_line(uint8_t c)
 {
     while (!line_put(c)) {
-        clock_release();   // the wait takes time: the limits below and every later character read the clock anew
+        clock_thaw();   // the wait takes time: the limits below and every later character read the clock anew
         wait_for_room();
         if (!line_farewell_begun()) {
             act_on_ends();
@@ -78,21 +72,21 @@ static void put_to_line(uint8_t c)
 /* The tests of the visit's limits and the status line's upkeep that every character passes. */
 static void pass_limits()
 {
-    bool own_reading = !clock_is_held();
+    bool own_reading = !clock_is_frozen();
     if (own_reading)
-        clock_hold();
+        clock_freeze();
     status_clock();
     act_on_ends();
     status_upkeep();
     if (own_reading)
-        clock_release();
+        clock_thaw();
 }
 
 /* One character through the limits to the caller, and to the console unless it belongs to the door's
  * own sequence (echo false), which has changed the console directly. */
-static void send_one(uint8_t c, bool echo)
+void send_alone(uint8_t c, bool echo)
 {
-    quiet_allowance = 0;
+    text_runs_spend();
     pass_limits();
     if (!door_state.local_mode)
         put_to_line(c);
@@ -107,74 +101,7 @@ static void send_one(uint8_t c, bool echo)
 /* The single path of every character: limits, status line, caller, console. */
 void send_char(uint8_t c)
 {
-    send_one(c, true);
-}
-
-/* How many characters from now would pass the limits with nothing to do but count, the buffer taking
- * them without a write; 0 when something is due at the next one (a limit, the line, the status line). */
-static size_t clear_passes()
-{
-    DoorState& door = door_state;
-    size_t passes = status_quiet_passes();
-    if (!door.local_mode) {
-        passes = std::min(passes, line_room());
-        if (passes == 0 || timer_expired(door.inactivity_timer) || !line_carrier())
-            return 0;
-    }
-    if (timer_expired(door.time_limit_timer))
-        return 0;
-    return passes;
-}
-
-/* How many of the next count characters go as a quiet stretch; they are counted. A signal that comes
- * meanwhile is acted on by the next character, as if it had come just after them. */
-static size_t quiet_stretch(size_t count)
-{
-    if (hangup_signalled || terminate_signalled)
-        return 0;
-    if (quiet_allowance == 0)
-        quiet_allowance = clear_passes();
-    size_t quiet = std::min(count, quiet_allowance);
-    quiet_allowance -= quiet;
-    status_count_passes(quiet);
-    return quiet;
-}
-
-/* The console's share of a run of characters. */
-static void show_run(const uint8_t* bytes, size_t count)
-{
-    if (drop_info.graphics == 3)
-        ansi_put_run(bytes, count);
-    else
-        screen_put_run(bytes, count);
-}
-
-/* Send a run of characters with the effects of one character at a time, in the same order: stretches
- * that pass every test at once go to the line and the console as blocks; the character at which
- * something is due (the buffer full, the status line due, a limit reached) goes alone. */
-static void send_run(const uint8_t* bytes, size_t count, bool echo)
-{
-    while (count > 0) {
-        bool own_reading = !clock_is_held();
-        if (own_reading)
-            clock_hold();
-        size_t quiet = quiet_stretch(count);
-        if (own_reading) {
-            quiet_allowance = 0;
-            clock_release();
-        }
-        if (quiet == 0) {
-            send_one(*bytes, echo);
-            quiet = 1;
-        } else {
-            if (!door_state.local_mode)
-                line_put_run(bytes, quiet);
-            if (echo)
-                show_run(bytes, quiet);
-        }
-        bytes += quiet;
-        count -= quiet;
-    }
+    send_alone(c, true);
 }
 
 /* Send the door's own control sequence to the caller; the console has been changed directly. */
@@ -227,8 +154,7 @@ static void write_codes(std::string_view text)
 {
     size_t n = text.size();
     size_t i = 0;
-    clock_hold();
-    quiet_allowance = 0;
+    text_runs_begin();
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
         if (plain > 0) {
@@ -255,8 +181,7 @@ static void write_codes(std::string_view text)
             i++;
         }
     }
-    clock_release();
-    quiet_allowance = 0;
+    text_runs_end();
 }
 
 /* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */

@@ -12,7 +12,6 @@
 #include <cstring>
 
 ConsoleScreen console_screen;   // the 80x25 screen the sysop sees
-static bool cells_kept = true;  // false once no console will ever show the cells: cursor, window and attribute go on
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -23,7 +22,7 @@ static void blank_cells(int row, int left, int right, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
     screen.changed = true;
-    if (!cells_kept)
+    if (!console_screen.cells_kept)
         return;
     for (int x = left; x <= right; x++) {
         screen.chars[row - 1][x - 1] = blank;
@@ -36,7 +35,7 @@ static void blank_cells(int row, int left, int right, uint8_t attribute)
  * nothing to move: the cursor stays on the bottom row either way. */
 static void scroll_window_up()
 {
-    if (!cells_kept)
+    if (!console_screen.cells_kept)
         return;
     ConsoleScreen& screen = console_screen;
     int width = screen.window_right - screen.window_left + 1;
@@ -80,7 +79,7 @@ void screen_reset()
     screen.cursor_y = 1;
     screen.attribute = 7;
     screen.changed = true;
-    cells_kept = true;
+    console_screen.cells_kept = true;
 }
 
 /* Write one byte as a teletype: CR, LF, BS and BEL act, every other byte is shown. */
@@ -102,7 +101,7 @@ void screen_put(uint8_t c)
         console_beep();
         return;
     default:
-        if (cells_kept) {
+        if (console_screen.cells_kept) {
             screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;
             screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1] = screen.attribute;
         }
@@ -154,7 +153,7 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
     size_t n = shown_length(bytes, std::min(count, room), stop_controls);
-    if (cells_kept) {
+    if (console_screen.cells_kept) {
         std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
         std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
     }
@@ -250,7 +249,7 @@ void screen_set_background(int colour)
 void screen_write_at(int column, int row, const std::string& text, uint8_t attribute)
 {
     ConsoleScreen& screen = console_screen;
-    if (row < 1 || row > screen_rows || !cells_kept)
+    if (row < 1 || row > screen_rows || !console_screen.cells_kept)
         return;
     for (size_t i = 0; i < text.size(); i++) {
         int x = column + static_cast<int>(i);
@@ -266,7 +265,7 @@ void screen_write_at(int column, int row, const std::string& text, uint8_t attri
  * scrolling and the attribute are kept, which the mail editor and the ANSI interpreter steer by. */
 void screen_stop_keeping_cells()
 {
-    cells_kept = false;
+    console_screen.cells_kept = false;
 }
 
 /* The 80 characters of an absolute row, for tests and diagnostics. */

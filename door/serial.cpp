@@ -22,7 +22,12 @@ struct SavedLine {
 };
 
 constexpr int saved_line_slots = 4;
-static SavedLine saved_lines[saved_line_slots];   // one per descriptor taken over (stdin and stdout may differ)
+// The lines taken over, each with the settings it goes back to.
+struct SerialLines {
+    SavedLine saved[saved_line_slots];   // one per descriptor taken over (stdin and stdout may differ)
+};
+
+static SerialLines serial_lines;         // the lines of this run
 
 struct SpeedName {
     speed_t code;
@@ -49,7 +54,7 @@ static int32_t speed_of(speed_t code)
 /* The slot that holds fd's saved state, or nullptr. */
 static SavedLine* saved_line(int fd)
 {
-    for (SavedLine& line : saved_lines)
+    for (SavedLine& line : serial_lines.saved)
         if (line.fd == fd)
             return &line;
     return nullptr;
@@ -132,4 +137,10 @@ bool serial_carrier(int fd)
     if (ioctl(fd, TIOCMGET, &status) != 0)
         return true;
     return (status & TIOCM_CAR) != 0;
+}
+
+/* Tests: no line taken over, nothing to give back. */
+void serial_reset()
+{
+    serial_lines = SerialLines{};
 }

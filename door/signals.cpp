@@ -52,3 +52,10 @@ void act_on_signals()
         kick_off(std::string(name) + " ended the visit.");
     }
 }
+
+/* Tests: no signal has come. */
+void signals_reset()
+{
+    hangup_signalled = 0;
+    terminate_signalled = 0;
+}

@@ -18,7 +18,6 @@ constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
 constexpr int status_row = 25;
 constexpr int clock_column = 70;
 constexpr int window_bottom = 24;            // the caller's rows; row 25 is the status line
-constexpr uint16_t status_poll_wrap = 1000;
 constexpr char field_mark = '\x10';          // a right-pointing triangle
 constexpr char chat_mark = '\xAF';           // "»"
 constexpr uint8_t key_backspace = 8;
@@ -47,12 +46,10 @@ static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
     return length;
 }
 
-static int32_t shown_seconds = -1;           // the seconds left that clock_text shows
-
 /* True when the clock, asked now, would find its text already shown. */
-static bool clock_shown()
+bool status_clock_shown()
 {
-    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == shown_seconds;
+    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == door_state.clock_seconds;
 }
 
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
@@ -64,11 +61,11 @@ void status_clock()
         door.clock_delay--;
         return;
     }
-    if (clock_shown())
+    if (status_clock_shown())
         return;   // the same text as shown: every character and every pass of the key wait ask
     int32_t seconds = timer_seconds_left(door.time_limit_timer);
     int32_t rest = timer_seconds_left(door.time_limit_timer) % 60;
-    shown_seconds = seconds;
+    door_state.clock_seconds = seconds;
     int32_t minutes = seconds > 60 ? seconds / 60 : 0;
     char text[16];
     size_t length = format_clock(text, minutes, rest);
@@ -139,30 +136,6 @@ void status_upkeep()
         screen_set_window(1, 1, 80, window_bottom);
     screen.cursor_x = column;
     screen.cursor_y = row > window_bottom ? window_bottom : row;
-}
-
-/* For characters about to be sent under one clock reading: how many from now would find the status
- * clock and the upkeep with nothing to do but count. The character at which the clock is made anew
- * or the pass count comes round to 1 is left to send_char. */
-size_t status_quiet_passes()
-{
-    DoorState& door = door_state;
-    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
-        return 0;
-    size_t passes = status_poll_wrap + 1 - door.poll_count;
-    if (door.clock_delay < passes && !clock_shown())
-        passes = door.clock_delay;
-    return passes;
-}
-
-/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
-void status_count_passes(size_t count)
-{
-    DoorState& door = door_state;
-    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
-    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
-    if (door.poll_count > status_poll_wrap)
-        door.poll_count = 0;
 }
 
 /* The kick-off: the caller is told, then the visit ends through the exit-hook chain. */

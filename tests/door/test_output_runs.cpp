@@ -75,7 +75,7 @@ std::string coded_text(const std::vector<Piece>& pieces)
 // The text as the output sent it before runs: each character through send_char under one clock reading.
 void send_one_by_one(const std::vector<Piece>& pieces)
 {
-    clock_hold();
+    clock_freeze();
     for (const Piece& piece : pieces) {
         if (piece.colour >= 0)
             set_colour(piece.colour);
@@ -84,7 +84,7 @@ void send_one_by_one(const std::vector<Piece>& pieces)
         for (char c : piece.plain)
             send_char(static_cast<uint8_t>(c));
     }
-    clock_release();
+    clock_thaw();
 }
 
 // The visit each way of sending starts from.

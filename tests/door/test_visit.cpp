@@ -395,6 +395,19 @@ TEST(PlayerRecord, AbortSaveLoadsTheRecordFirstWhenTheGameHasNot)
     EXPECT_EQ(saved.exit_clear_flag, 0);
 }
 
+TEST_F(Visit, ASecondVisitInOneProcessEndsThroughTheDoorsHookAsTheFirstDid)
+{
+    for (int visit = 1; visit <= 2; visit++) {
+        harness_reset();
+        write_file(world.host + "INFO.1", drop_text(remote_drop));
+        ASSERT_TRUE(start("1", world.host)) << "visit " << visit;
+        drop_info.has_fairy = false;
+        EXPECT_THROW(end_program(0), ProgramEnded);
+        EXPECT_FALSE(door_state.port_open) << "visit " << visit;
+        EXPECT_TRUE(contains(read_file(world.host + "INFO.1"), "\r\nFAIRY NO\r\n")) << "visit " << visit;
+    }
+}
+
 TEST(ExitHooks, RunLastAddedFirstAndTheDoorsEndRemovesTheLaterOnes)
 {
     static std::string order;

@@ -11,14 +11,26 @@
 #include <string>
 #include <vector>
 
-// door/visit.cpp
-void clear_exit_hooks();                               // forget every hook and the console's choice
+// door/exit_hooks.cpp
+void clear_exit_hooks();                               // forget every hook, the door's own one included
 extern void (*program_end_handler)(int exit_code);     // = exit; replaced so that an end can be watched
+
+// door/text_runs.cpp
+void text_runs_reset();                                // no text in runs, nothing allowed to go quietly
+
+// door/log.cpp
+void log_reset();                                      // mode not chosen, no line kept back
+
+// door/serial.cpp
+void serial_reset();                                   // no line taken over, nothing to give back
+
+// door/signals.cpp
+void signals_reset();                                  // no signal has come
 
 // door/screen.cpp
 std::string screen_row_text(int row);                  // the 80 characters of a row
 
-// door/console.cpp
+// door/console_keys.cpp
 void console_push_key(uint8_t key);                    // a key as if typed (0 + scan code for F-keys)
 
 // door/line.cpp

@@ -27,6 +27,10 @@ void harness_reset(bool remote)
 {
     program_end_handler = throw_program_ended;
     clear_exit_hooks();
+    log_reset();
+    text_runs_reset();
+    serial_reset();
+    signals_reset();
     door_state = DoorState{};
     drop_info = DropInfo{};
     player = PlayerRecord{};
@@ -38,10 +42,9 @@ void harness_reset(bool remote)
     mail_buffer = MailBuffer{};
     lock_reset();
     set_file_failure(fatal_file_error);
-    hangup_signalled = 0;
-    terminate_signalled = 0;
     clock_use_fake(noon_ticks);
     console_close();
+    console_drawing_reset();
     screen_reset();
     screen_set_window(1, 1, 80, 24);
     line_open_memory();

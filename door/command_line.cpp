@@ -1,0 +1,48 @@
+/* The command line: "oqua <node> <host directory>", as the host's
+ * 3rdparty.dat starts it; the node names the drop file, the host's directory
+ * holds it and the player file. A missing or bad parameter ends the program
+ * with the lines that say how to start it.
+ */
+
+#include "door/door.h"
+
+#include <string>
+
+#include "platform/platform.h"
+
+/* The usage lines, with the entry that 3rdparty.dat needs; a pause, the end; nothing is read or written. */
+static void usage_end()
+{
+    clear_local_screen();
+    sysop_message("**** One or more of the required param strings are missing!!!! ****");
+    sysop_message("Make sure the following lines are in your 3RDPARTY.DAT file.");
+    sysop_message("Proper usage for this file is :");
+    sysop_message(door_state.module_dir + "oqua * /home/bbs/lord/");
+    local_message("");
+    sleep_ms(1500);
+    end_program(0);
+}
+
+/* Command line, directories and file names; a bad command line ends the program. */
+void read_command_line(int argc, char** argv)
+{
+    DoorState& door = door_state;
+    door.module_dir = program_directory(argc > 0 ? argv[0] : nullptr);
+    door.node_text = argc > 1 ? argv[1] : "";
+    if (argc < 3)
+        usage_end();
+    int32_t node;
+    if (!convert_number(door.node_text, node)) {
+        sysop_message("The node number " + door.node_text + " is not a number: LORD puts the node where the entry" +
+                      " in 3rdparty.dat has its *.");
+        end_program(0);
+    }
+    if (node < 0 || node > 255) {
+        sysop_message("The node number " + door.node_text + " is not one of 0 to 255.");
+        end_program(0);
+    }
+    door.node = static_cast<uint8_t>(node);
+    door.host_dir = dir_with_slash(argv[2]);
+    door.player_file_path = door.host_dir + "PLAYER.DAT";
+    door.drop_file_path = door.host_dir + "INFO." + door.node_text;
+}

@@ -1,0 +1,174 @@
+/* The drop file INFO.<node>: fourteen lines that the host writes before the
+ * visit, read at the start and written back at the normal end with the
+ * minutes left.
+ */
+
+#include "door/door.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+constexpr int drop_lines = 14;
+constexpr size_t drop_line_length = 255;
+constexpr size_t drop_file_bound = 65536;      // bytes of a drop file read at most: its fourteen lines end before
+
+/* The low bits of a drop-file number. */
+static int32_t drop_number(const std::string& text)
+{
+    int32_t value;
+    convert_number(text, value);
+    return value;
+}
+
+/* The fourteen lines of the drop file as values. */
+void parse_drop_lines(const std::string lines[14])
+{
+    DropInfo& drop = drop_info;
+    drop.player_number = static_cast<uint16_t>(drop_number(lines[0]));
+    drop.graphics = static_cast<uint8_t>(drop_number(lines[1]));
+    drop.rip = lines[2] == "RIP YES";
+    drop.has_fairy = lines[3] == "FAIRY YES";
+    drop.minutes_left = drop_number(lines[4]);
+    drop.handle = lines[5];
+    drop.first_name = lines[6];
+    drop.last_name = lines[7];
+    drop.com_port = static_cast<uint8_t>(drop_number(lines[8]));
+    drop.caller_baud = drop_number(lines[9]);
+    drop.port_baud = drop_number(lines[10]);
+    drop.use_fossil = lines[11] == "FOSSIL";
+    drop.host_status = lines[12];
+    drop.clean_mode = lines[13] == "CLEAN MODE ON";
+}
+
+/* The fourteen lines as the drop file receives them back. */
+void format_drop_lines(std::string lines[14])
+{
+    const DropInfo& drop = drop_info;
+    lines[0] = std::to_string(drop.player_number);
+    lines[1] = drop.graphics == 1 ? "1" : "3";
+    lines[2] = drop.rip ? "RIP YES" : "RIP NO";
+    lines[3] = drop.has_fairy ? "FAIRY YES" : "FAIRY NO";
+    lines[4] = std::to_string(drop.minutes_left);
+    lines[5] = drop.handle;
+    lines[6] = drop.first_name;
+    lines[7] = drop.last_name;
+    lines[8] = std::to_string(drop.com_port);
+    lines[9] = std::to_string(drop.caller_baud);
+    lines[10] = std::to_string(drop.port_baud);
+    lines[11] = drop.use_fossil ? "FOSSIL" : "INTERNAL";
+    lines[12] = drop.host_status;
+    lines[13] = drop.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
+}
+
+/* The drop file's failure: the door's line on the console, with what went wrong in the log; a pause. */
+static void drop_file_message(const std::string& problem)
+{
+    local_message("The INFO.* file was ** NOT ** found!!!");
+    log_message("The INFO.* file was ** NOT ** found!!! " + problem);
+    sleep_ms(1500);
+}
+
+/* What went wrong with the drop file, in words, with the file named as it is on disk. */
+static std::string drop_file_problem(const char* failed, int error_number)
+{
+    return resolve_dos_name(door_state.drop_file_path) + failed + error_words(error_number) + ".";
+}
+
+/* The drop file's first bytes, up to one more than it may hold; false, with what is wrong, when it cannot
+ * be read. A name that is no regular file (a device, a FIFO) is read as no drop file. */
+static bool read_drop_bytes(std::string& bytes, std::string& problem)
+{
+    const std::string& path = door_state.drop_file_path;
+    int fd = open_dos_fd(path, O_RDONLY);
+    if (fd < 0) {
+        int error_number = errno;
+        std::string kind = file_kind_text(path);
+        problem = kind.empty() ? drop_file_problem(" cannot be read: ", error_number)
+                               : resolve_dos_name(path) + " is " + kind + ", not a regular file.";
+        return false;
+    }
+    bytes.resize(drop_file_bound + 1);
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < bytes.size() && ((n = read(fd, &bytes[got], bytes.size() - got)) > 0 || (n < 0 && errno == EINTR)))
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    if (n < 0)
+        problem = drop_file_problem(" cannot be read: ", errno);
+    close(fd);
+    bytes.resize(got);
+    return n >= 0;
+}
+
+/* The fourteen lines from the bytes read: missing lines read as empty, long ones are cut; false when the
+ * bound came before the fourteenth line ended, which no drop file of the host's does. */
+static bool split_drop_lines(const std::string& bytes, std::string lines[drop_lines])
+{
+    bool whole_file = bytes.size() <= drop_file_bound;
+    size_t start = 0;
+    for (int i = 0; i < drop_lines && start < bytes.size(); i++) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos ? !whole_file : end >= drop_file_bound)
+            return false;
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines[i] = line.substr(0, drop_line_length);
+        start = end + 1;
+    }
+    return true;
+}
+
+/* Read the drop file; without it the visit ends. */
+void read_drop_file()
+{
+    std::string bytes, problem;
+    std::string lines[drop_lines];
+    if (read_drop_bytes(bytes, problem) && !split_drop_lines(bytes, lines))
+        problem = resolve_dos_name(door_state.drop_file_path) + " is no drop file: its fourteen lines do not end" +
+                  " within " + std::to_string(drop_file_bound) + " bytes.";
+    if (!problem.empty()) {
+        drop_file_message(problem);
+        end_program(0);
+    }
+    parse_drop_lines(lines);
+    door_state.drop_file_read = true;
+}
+
+/* Write the drop file anew, never in place: the fourteen lines go into a new file beside it, renamed over
+ * it once whole and on the disk, so a kill or a power cut leaves the old one or the new one. false, with
+ * errno, when it could not be written. */
+bool write_drop_file()
+{
+    std::string rebuilt = door_state.host_dir + "OquaINFO." + door_state.node_text;
+    std::string lines[drop_lines];
+    format_drop_lines(lines);
+    FILE* f = create_new_file(rebuilt);
+    if (!f)
+        return false;
+    bool written = true;
+    for (const std::string& line : lines)
+        written = written && write_text_line(f, line);
+    Replacement notes;
+    written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
+    int saved = errno;
+    if (!written)
+        unlink(rebuilt.c_str());
+    fclose(f);
+    if (written)
+        report_replacement(notes, door_state.drop_file_path);
+    errno = saved;
+    return written;
+}
+
+/* The drop file could not be written back: the door's line on the console, why in the log; a pause. */
+void report_drop_file_unwritten()
+{
+    drop_file_message(drop_file_problem(" could not be written: ", errno));
+}

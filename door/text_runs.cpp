@@ -1,0 +1,141 @@
+/* Text in runs: a text's plain characters go to the caller and the console
+ * a stretch at a time, with the same effects, in the same order, as one
+ * character at a time through send_char.
+ *
+ * The invariant, kept here alone: a character goes quietly (into the line's
+ * buffer and onto the console, the status line's counts moved on, nothing
+ * else done) only within the allowance, and the allowance is worked out
+ * under one frozen clock reading at which the limits were tested and found
+ * clear, the line's buffer has room for every character of it, and the
+ * status clock and upkeep would do nothing for them but count. Nothing a
+ * text does between its runs (a colour, a cursor move) changes a limit's
+ * answer. Whatever may change one spends what is left: a character sent
+ * alone (it may wait for room, see a hang-up, draw the status line), and a
+ * new clock reading.
+ */
+
+#include "door/door.h"
+
+#include <algorithm>
+
+// The text being sent in runs.
+struct TextRuns {
+    size_t quiet_allowance = 0;   // characters that may still go quietly under the frozen reading
+};
+
+static TextRuns text_runs;        // the runs of this run's texts
+
+/* For characters about to be sent under one clock reading: how many from now would find the status
+ * clock and the upkeep with nothing to do but count. The character at which the clock is made anew
+ * or the pass count comes round to 1 is left to send_char. */
+static size_t status_quiet_passes()
+{
+    DoorState& door = door_state;
+    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
+        return 0;
+    size_t passes = status_poll_wrap + 1 - door.poll_count;
+    if (door.clock_delay < passes && !status_clock_shown())
+        passes = door.clock_delay;
+    return passes;
+}
+
+/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
+static void status_count_passes(size_t count)
+{
+    DoorState& door = door_state;
+    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
+    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
+    if (door.poll_count > status_poll_wrap)
+        door.poll_count = 0;
+}
+
+/* How many characters from now would pass the limits with nothing to do but count, the buffer taking
+ * them without a write; 0 when something is due at the next one (a limit, the line, the status line). */
+static size_t clear_passes()
+{
+    DoorState& door = door_state;
+    size_t passes = status_quiet_passes();
+    if (!door.local_mode) {
+        passes = std::min(passes, line_room());
+        if (passes == 0 || timer_expired(door.inactivity_timer) || !line_carrier())
+            return 0;
+    }
+    if (timer_expired(door.time_limit_timer))
+        return 0;
+    return passes;
+}
+
+/* How many of the next count characters go as a quiet stretch; they are counted. A signal that comes
+ * meanwhile is acted on by the next character, as if it had come just after them. */
+static size_t quiet_stretch(size_t count)
+{
+    if (hangup_signalled || terminate_signalled)
+        return 0;
+    if (text_runs.quiet_allowance == 0)
+        text_runs.quiet_allowance = clear_passes();
+    size_t quiet = std::min(count, text_runs.quiet_allowance);
+    text_runs.quiet_allowance -= quiet;
+    status_count_passes(quiet);
+    return quiet;
+}
+
+/* The console's share of a run of characters. */
+static void show_run(const uint8_t* bytes, size_t count)
+{
+    if (drop_info.graphics == 3)
+        ansi_put_run(bytes, count);
+    else
+        screen_put_run(bytes, count);
+}
+
+/* Send a run of characters with the effects of one character at a time, in the same order: stretches
+ * that pass every test at once go to the line and the console as blocks; the character at which
+ * something is due (the buffer full, the status line due, a limit reached) goes alone. */
+void send_run(const uint8_t* bytes, size_t count, bool echo)
+{
+    while (count > 0) {
+        bool own_reading = !clock_is_frozen();
+        if (own_reading)
+            text_runs_begin();
+        size_t quiet = quiet_stretch(count);
+        if (own_reading)
+            text_runs_end();
+        if (quiet == 0) {
+            send_alone(*bytes, echo);
+            quiet = 1;
+        } else {
+            if (!door_state.local_mode)
+                line_put_run(bytes, quiet);
+            if (echo)
+                show_run(bytes, quiet);
+        }
+        bytes += quiet;
+        count -= quiet;
+    }
+}
+
+/* A text begins or a run takes its own reading: the clock frozen, nothing allowed yet. */
+void text_runs_begin()
+{
+    clock_freeze();
+    text_runs.quiet_allowance = 0;
+}
+
+/* A character goes alone: it may wait, see a hang-up or draw the status line, so what was allowed is spent. */
+void text_runs_spend()
+{
+    text_runs.quiet_allowance = 0;
+}
+
+/* The text or the run is done: the clock thawed, what was allowed spent. */
+void text_runs_end()
+{
+    clock_thaw();
+    text_runs.quiet_allowance = 0;
+}
+
+/* Tests: no text is being sent, nothing is allowed to go quietly. */
+void text_runs_reset()
+{
+    text_runs = TextRuns{};
+}
