@@ -720,6 +720,19 @@ def configure(tool, lord, oqua, ending="/"):
     tool.send("x\r")
 
 
+def install_for_lord35(setup, lord, oqua, ending="/"):
+    """The setup program's C, then I, then L answered Y, then Q; the program ends normally."""
+    configure(setup, lord, oqua, ending)
+    setup.send("i")
+    setup.wait_for("Oquarine has been Installed\r\nPress a key\r\n")
+    setup.send(" l")
+    setup.wait_for("Are you using Lord Version 3.5 or later? Y/N\r\n")
+    setup.send("y")
+    setup.wait_for("You are setup using Lord Version 3.5\r\n")
+    setup.send("q")
+    assert setup.wait_exit() == 0, setup.report()
+
+
 # ---------------------------------------------------------------- a caller's way through a visit
 
 PAUSE = "Press any key to continue."

@@ -18,9 +18,8 @@ import stat
 
 import pytest
 
-from conftest import configure, decode_record, follow, read_drop_file, started_with, write_drop_file
+from conftest import decode_record, follow, install_for_lord35, read_drop_file, started_with, write_drop_file
 
-QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
 MODULE_LIST = b"`!L`2ord's Inn\r\nINN.EXE * \r\n"
 INTRO = [("Press any key", " ")] * 3
 SEED = 5            # no shark, bag or Great Dolphin in the main menu's first passes of these visits
@@ -90,16 +89,7 @@ def visit(door_run, world, number, script):
 
 def install_with_lord35(tool_run, world):
     """The sysop configures, installs, and answers Y to the LORD 3.5 question."""
-    setup = tool_run("oquasetup", world.module)
-    configure(setup, world.host, world.module)
-    setup.send("i")
-    setup.wait_for("Oquarine has been Installed\r\nPress a key\r\n")
-    setup.send(" l")
-    setup.wait_for(QUESTION)
-    setup.send("y")
-    setup.wait_for("You are setup using Lord Version 3.5\r\n")
-    setup.send("q")
-    assert setup.wait_exit() == 0, setup.report()
+    install_for_lord35(tool_run("oquasetup", world.module), world.host, world.module)
 
 
 def uninstall(tool_run, world):

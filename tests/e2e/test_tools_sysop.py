@@ -10,8 +10,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import MONSTER_SIZE, PAUSE, Tool, configure, decode_record, encode_monster, into_ocean, leave_game, \
-    make_module_dir, search_for_battle
+from conftest import MONSTER_SIZE, PAUSE, Tool, configure, decode_record, encode_monster, install_for_lord35, \
+    into_ocean, leave_game, make_module_dir, search_for_battle
 
 TITLE = "`!O`3quarine"
 QUESTION = b"Are you using Lord Version 3.5 or later? Y/N\r\n"
@@ -67,16 +67,7 @@ def test_install_twice_then_uninstall_once_gives_the_list_back_line_for_line(too
 def test_directories_typed_without_their_ending_slash_get_one(tool_run, board):
     lord, oqua = board
     original = lines_of(lord / "3rdparty.dat")
-    setup = tool_run("oquasetup", oqua)
-    configure(setup, lord, oqua, ending="")
-    setup.send("i")
-    setup.wait_for("Oquarine has been Installed\r\nPress a key\r\n")
-    setup.send(" l")
-    setup.wait_for(QUESTION)
-    setup.send("y")
-    setup.wait_for("You are setup using Lord Version 3.5\r\n")
-    setup.send("q")
-    assert setup.wait_exit() == 0
+    install_for_lord35(tool_run("oquasetup", oqua), lord, oqua, ending="")
     assert lines_of(lord / "3rdparty.dat") == original + [entry_line(lord, oqua), TITLE]
     assert (lord / "OQUA.cfg").read_bytes() == ("\r\n".join(directories(lord, oqua)) + "\r\n").encode()
     assert (oqua / "LORD35.YES").read_bytes() == b""
