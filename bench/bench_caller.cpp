@@ -27,9 +27,9 @@
 
 constexpr int listed_players = 100000;
 constexpr int repetitions = 7;
-constexpr size_t keys_ahead = 256;        // the terminal's input holds 4 KiB: far fewer keys than that
-constexpr size_t read_size = 1 << 20;     // large reads, so the reader costs little per byte
-constexpr int quiet_end_ms = 300;         // local mode: the console is done when quiet this long
+constexpr size_t keys_ahead = 256;      // the terminal's input holds 4 KiB: far fewer keys than that
+constexpr size_t read_size = 1 << 20;   // large reads, so the reader costs little per byte
+constexpr int quiet_end_ms = 300;       // local mode: the console is done when quiet this long
 
 static const std::string more_prompt_text = "<More>";
 
@@ -235,8 +235,8 @@ static void caller_list(benchmark::State& state)
     RunningDoor fossil, local;
     size_t pauses = 0, unused = 0;
     std::string bytes, local_bytes;
-    if (!ready_door(VisitMode::fossil, fossil, pauses, bytes) || !ready_door(VisitMode::local, local, unused,
-                                                                             local_bytes)) {
+    if (!ready_door(VisitMode::fossil, fossil, pauses, bytes) ||
+        !ready_door(VisitMode::local, local, unused, local_bytes)) {
         stop_door(fossil);
         stop_door(local);
         state.SkipWithError("the door never reached the post office's list");
@@ -358,8 +358,8 @@ static double median(std::vector<double> values)
 }
 
 /* The board at a size, measured from outside: start-up, the working copy (the start-up's CPU beyond that
- * of a board of one player started just before), the registry's check and the roster's copy at that many lines and monsters,
- * and the player list typed ahead; medians of five. */
+ * of a board of one player started just before), the registry's check and the roster's copy at that many lines and
+ * monsters, and the player list typed ahead; medians of five. */
 static void caller_scaling(benchmark::State& state)
 {
     int size = static_cast<int>(state.range(0));
@@ -405,5 +405,11 @@ static void caller_scaling(benchmark::State& state)
     state.counters["list_cpu_ms"] = median(list_cpu);
     state.counters["list_ms"] = median(list_ms);
 }
-BENCHMARK(caller_scaling)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()
+BENCHMARK(caller_scaling)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -88,9 +88,20 @@ void write_player_file(const std::string& host_dir, int players)
 static void write_drop_file(const std::string& host_dir, VisitMode mode)
 {
     const std::string lines[14] = {
-        "0", "3", "RIP NO", "FAIRY NO", "60", "Diver 0", "Diver", "0",
-        mode == VisitMode::local ? "0" : "1", "38400", "38400",
-        mode == VisitMode::internal ? "INTERNAL" : "FOSSIL", "NORMAL", "CLEAN MODE OFF",
+        "0",
+        "3",
+        "RIP NO",
+        "FAIRY NO",
+        "60",
+        "Diver 0",
+        "Diver",
+        "0",
+        mode == VisitMode::local ? "0" : "1",
+        "38400",
+        "38400",
+        mode == VisitMode::internal ? "INTERNAL" : "FOSSIL",
+        "NORMAL",
+        "CLEAN MODE OFF",
     };
     write_lines(host_dir + "INFO.1", lines, 14);
 }
@@ -292,8 +303,8 @@ bool reach_post_office(const RunningDoor& door, VisitMode mode)
     if (mode == VisitMode::local)
         read_until_quiet(door.caller_fd, 300);
     return answer(door, mode, " ", "Press any key to continue.") &&
-           answer(door, mode, " ", "Press any key to continue.") &&
-           answer(door, mode, " ", "Post Office first?") && answer(door, mode, "Y", "State your wish");
+           answer(door, mode, " ", "Press any key to continue.") && answer(door, mode, " ", "Post Office first?") &&
+           answer(door, mode, "Y", "State your wish");
 }
 
 int64_t process_cpu_ns(pid_t pid)

@@ -21,33 +21,33 @@ constexpr int max_digits = 5;
 enum class AnsiState { text, escape, parameters };
 
 struct AnsiParser {
-    AnsiState state = AnsiState::text;   // text, after ESC, or among the parameters after ESC [
-    uint8_t sequence[40];          // the bytes of the sequence so far, written out if it is not understood
-    int length = 0;                // bytes in sequence
-    int32_t parameters[max_parameters];  // the numbers read so far
-    int count = 0;                 // parameters begun, the one being read included
-    int digits = 0;                // digits of the parameter being read
+    AnsiState state = AnsiState::text;    // text, after ESC, or among the parameters after ESC [
+    uint8_t sequence[40];                 // the bytes of the sequence so far, written out if it is not understood
+    int length = 0;                       // bytes in sequence
+    int32_t parameters[max_parameters];   // the numbers read so far
+    int count = 0;                        // parameters begun, the one being read included
+    int digits = 0;                       // digits of the parameter being read
 };
 
 struct Rendition {
-    int foreground = 7;            // 0-7, PC colour order
-    int background = 0;            // 0-7
-    bool bright = false;           // SGR 1 (and 4, as ANSI.SYS had it)
-    bool blink = false;            // SGR 5 or 6
-    bool reverse = false;          // SGR 7: foreground and background swapped
-    bool concealed = false;        // SGR 8: text in the background colour
-    uint8_t composed = 7;          // the attribute last composed from the parts
+    int foreground = 7;       // 0-7, PC colour order
+    int background = 0;       // 0-7
+    bool bright = false;      // SGR 1 (and 4, as ANSI.SYS had it)
+    bool blink = false;       // SGR 5 or 6
+    bool reverse = false;     // SGR 7: foreground and background swapped
+    bool concealed = false;   // SGR 8: text in the background colour
+    uint8_t composed = 7;     // the attribute last composed from the parts
 };
 
 // The interpreter: what it has read of a sequence and what it draws with.
 struct AnsiInterpreter {
-    AnsiParser parser;             // the sequence being read
-    Rendition rendition;           // the graphic rendition of the interpreter
-    int saved_column = 1;          // ESC [ s, in window coordinates
+    AnsiParser parser;      // the sequence being read
+    Rendition rendition;    // the graphic rendition of the interpreter
+    int saved_column = 1;   // ESC [ s, in window coordinates
     int saved_row = 1;
 };
 
-static AnsiInterpreter ansi;       // the console's interpreter
+static AnsiInterpreter ansi;   // the console's interpreter
 
 // ANSI colour number 0-7 for a PC colour 0-7, and back: the table is its own inverse.
 const uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -211,9 +211,9 @@ struct AnsiCommand {
 
 /* The final letters of the sequences understood, and what each does. */
 static const AnsiCommand commands[] = {
-    {'A', cursor_up},       {'B', cursor_down},    {'C', cursor_forward}, {'D', cursor_back},
-    {'H', cursor_position}, {'f', cursor_position}, {'J', erase_display},  {'K', erase_line},
-    {'m', select_rendition}, {'s', save_cursor},   {'u', restore_cursor},
+    {'A', cursor_up},        {'B', cursor_down},     {'C', cursor_forward}, {'D', cursor_back},
+    {'H', cursor_position},  {'f', cursor_position}, {'J', erase_display},  {'K', erase_line},
+    {'m', select_rendition}, {'s', save_cursor},     {'u', restore_cursor},
 };
 
 /* Begin a sequence at ESC. */
@@ -340,8 +340,7 @@ void ansi_put(uint8_t c)
 }
 
 // Bit c set for each control byte c that the interpreter or the teletype acts on outside a sequence.
-constexpr uint32_t text_controls =
-    1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+constexpr uint32_t text_controls = 1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
 
 /* A run of bytes as ansi_put would take them one by one: outside a sequence, shown characters go
  * into the screen a row at a time; every other byte passes the interpreter alone. */

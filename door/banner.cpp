@@ -18,11 +18,8 @@ static std::string box_line(const std::string& text)
 void show_start_banner()
 {
     const std::string lines[] = {
-        "\xDA" + std::string(33, '\xC4') + "\xBF",
-        box_line("Oquarine Door Interface"),
-        box_line("Version 1.0"),
-        box_line("Caller's line, console, limits"),
-        box_line("for LORD in-game modules"),
+        "\xDA" + std::string(33, '\xC4') + "\xBF",  box_line("Oquarine Door Interface"),  box_line("Version 1.0"),
+        box_line("Caller's line, console, limits"), box_line("for LORD in-game modules"),
     };
     clear_screen();
     set_colours(0, 4);

@@ -17,18 +17,18 @@
 
 // The day clock: the local time of day at the first reading, carried forward by the monotonic clock.
 struct DayClock {
-    bool started = false;         // the first reading has been taken
-    int64_t base_ms_of_day = 0;   // local time of day at the first reading, in milliseconds
-    int64_t base_monotonic_ms = 0;  // the coarse monotonic clock at that moment, in milliseconds
-    bool fake = false;            // tests: the fake clock answers
-    int64_t fake_ms_of_day = 0;   // the fake clock, in milliseconds since midnight, not wrapped
-    bool frozen = false;          // one reading answers every reading: a character's pass reads the clock once
-    int32_t frozen_ticks = 0;     // the reading that answers them
-    int64_t last_coarse_ms = -1;  // the coarse reading the tick count below was worked out from
-    int32_t last_ticks = 0;       // the tick count worked out from last_coarse_ms
+    bool started = false;            // the first reading has been taken
+    int64_t base_ms_of_day = 0;      // local time of day at the first reading, in milliseconds
+    int64_t base_monotonic_ms = 0;   // the coarse monotonic clock at that moment, in milliseconds
+    bool fake = false;               // tests: the fake clock answers
+    int64_t fake_ms_of_day = 0;      // the fake clock, in milliseconds since midnight, not wrapped
+    bool frozen = false;             // one reading answers every reading: a character's pass reads the clock once
+    int32_t frozen_ticks = 0;        // the reading that answers them
+    int64_t last_coarse_ms = -1;     // the coarse reading the tick count below was worked out from
+    int32_t last_ticks = 0;          // the tick count worked out from last_coarse_ms
 };
 
-static DayClock day_clock;        // the clock of this run
+static DayClock day_clock;   // the clock of this run
 
 /* Milliseconds of one of the system's clocks. */
 static int64_t milliseconds_of(clockid_t clock)

@@ -16,17 +16,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-constexpr int write_patience_ms = 1000;       // a terminal that takes nothing for this long is redrawn later
+constexpr int write_patience_ms = 1000;   // a terminal that takes nothing for this long is redrawn later
 
 struct ConsoleTerminal {
-    int in_fd = -1;                 // keys come from here; -1: headless
-    int out_fd = -1;                // the screen is drawn here
-    bool own_fd = false;            // opened from OQUA_CONSOLE, closed at the end
-    struct termios saved;           // the terminal's settings before raw mode
-    uint8_t erase_key = 0x7F;       // the terminal's erase key, which is the DOS keyboard's BS
+    int in_fd = -1;             // keys come from here; -1: headless
+    int out_fd = -1;            // the screen is drawn here
+    bool own_fd = false;        // opened from OQUA_CONSOLE, closed at the end
+    struct termios saved;       // the terminal's settings before raw mode
+    uint8_t erase_key = 0x7F;   // the terminal's erase key, which is the DOS keyboard's BS
 };
 
-static ConsoleTerminal terminal;    // the one console of this run
+static ConsoleTerminal terminal;   // the one console of this run
 
 /* Tell the sysop why there is no console; the message goes where the sysop's lines go without one. */
 static void report_no_console(const char* path, int error_number)

@@ -14,23 +14,23 @@
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
-constexpr int64_t size_check_ms = 500;        // how often the terminal's size is asked while drawing
-constexpr size_t forward_move_bytes = 4;      // ESC [ n C: unchanged cells cheaper to draw again than this
-constexpr int64_t answered_draw_ms = 40;      // a key wait answered at once draws at most this often
+constexpr int64_t size_check_ms = 500;     // how often the terminal's size is asked while drawing
+constexpr size_t forward_move_bytes = 4;   // ESC [ n C: unchanged cells cheaper to draw again than this
+constexpr int64_t answered_draw_ms = 40;   // a key wait answered at once draws at most this often
 
 // What the console's terminal shows, as far as the door knows.
 struct ConsoleDrawing {
-    int rows = screen_rows;         // the terminal's size
+    int rows = screen_rows;   // the terminal's size
     int columns = screen_columns;
-    int64_t size_checked_ms = -size_check_ms;   // when the size was last asked
-    bool shown_valid = false;       // shown_* hold what the terminal displays
+    int64_t size_checked_ms = -size_check_ms;           // when the size was last asked
+    bool shown_valid = false;                           // shown_* hold what the terminal displays
     uint8_t shown_chars[screen_rows][screen_columns];   // what each cell of the terminal shows
     uint8_t shown_attrs[screen_rows][screen_columns];   // and in which attribute
-    std::string drawing;            // the bytes of the last drawing; its room serves the next
-    int64_t drawn_ms = 0;           // when the terminal was last brought up to the screen
+    std::string drawing;                                // the bytes of the last drawing; its room serves the next
+    int64_t drawn_ms = 0;                               // when the terminal was last brought up to the screen
 };
 
-static ConsoleDrawing drawn;        // the console's terminal, as drawn
+static ConsoleDrawing drawn;   // the console's terminal, as drawn
 
 /* Ask the terminal's size now and then; a change means drawing everything again. */
 static void check_terminal_size()
@@ -106,8 +106,8 @@ static void append_attribute(std::string& out, int from, uint8_t to)
 }
 
 struct DrawPen {
-    int x = 0, y = 0;          // the terminal's cursor; 0 when not known
-    int attribute = -1;        // the terminal's attribute; -1 when not known
+    int x = 0, y = 0;     // the terminal's cursor; 0 when not known
+    int attribute = -1;   // the terminal's attribute; -1 when not known
 };
 
 /* Append the cursor's move to terminal row r, column x: forward along the row when it is there already. */

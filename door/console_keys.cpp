@@ -20,12 +20,12 @@ constexpr int64_t stale_sequence_ms = 1000;   // a sequence still unfinished aft
 
 // The keys typed on the console, as bytes and as keys.
 struct ConsoleKeys {
-    std::string pending;            // bytes read that do not make a whole key yet
-    int64_t pending_ms = 0;         // when bytes were last added to pending
-    std::string keys;               // decoded keys, oldest first
+    std::string pending;      // bytes read that do not make a whole key yet
+    int64_t pending_ms = 0;   // when bytes were last added to pending
+    std::string keys;         // decoded keys, oldest first
 };
 
-static ConsoleKeys typed;           // the console's keys of this run
+static ConsoleKeys typed;   // the console's keys of this run
 
 struct FunctionKey {
     const char* sequence;   // what the terminal sends, ESC included
@@ -34,11 +34,10 @@ struct FunctionKey {
 
 /* F1-F10 as xterm, vt220 and the Linux console send them. */
 static const FunctionKey function_keys[] = {
-    {"\x1bOP", 0x3B},   {"\x1bOQ", 0x3C},   {"\x1bOR", 0x3D},   {"\x1bOS", 0x3E},
-    {"\x1b[11~", 0x3B}, {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D}, {"\x1b[14~", 0x3E},
-    {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
-    {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44},
-    {"\x1b[[A", 0x3B},  {"\x1b[[B", 0x3C},  {"\x1b[[C", 0x3D},  {"\x1b[[D", 0x3E},  {"\x1b[[E", 0x3F},
+    {"\x1bOP", 0x3B},   {"\x1bOQ", 0x3C},   {"\x1bOR", 0x3D},   {"\x1bOS", 0x3E},   {"\x1b[11~", 0x3B},
+    {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D}, {"\x1b[14~", 0x3E}, {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40},
+    {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42}, {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44}, {"\x1b[[A", 0x3B},
+    {"\x1b[[B", 0x3C},  {"\x1b[[C", 0x3D},  {"\x1b[[D", 0x3E},  {"\x1b[[E", 0x3F},
 };
 
 enum class SequenceEnd { incomplete, complete, none };

@@ -17,10 +17,10 @@ struct Replacement;   // platform/platform.h: what a shared file's replacement c
 // Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
 constexpr int32_t ticks_per_day = 1573040;
 constexpr int64_t ms_per_day = 86400000;
-constexpr int inactivity_seconds = 180;   // the keyboard time-out: seconds without a character from the caller
-constexpr uint8_t scan_f1 = 0x3B;         // the DOS keyboard's scan code of F1; F2 to F10 follow it
-constexpr uint8_t scan_f10 = 0x44;        // F10, the sysop's kick-off key
-constexpr uint16_t status_poll_wrap = 1000;  // passes of the status upkeep before its count comes round to 1 again
+constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds without a character from the caller
+constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
+constexpr uint8_t scan_f10 = 0x44;            // F10, the sysop's kick-off key
+constexpr uint16_t status_poll_wrap = 1000;   // passes of the status upkeep before its count comes round to 1 again
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -49,44 +49,44 @@ struct DropInfo {
 
 struct DoorState {
     // Visit
-    std::string module_dir;          // directory of the program, ending in '/'
-    std::string node_text;           // first parameter as typed; names the drop file
-    uint8_t node = 0;                // first parameter as a number; 0 shown as 1
-    std::string host_dir;            // second parameter, '/' appended unless empty or ending in '/', '\' or ':'
-    std::string player_file_path;    // host_dir + "PLAYER.DAT"
-    std::string drop_file_path;      // host_dir + "INFO." + node_text
-    bool local_mode = false;         // no caller's line: the console is the caller
-    bool ansi_colour = false;        // colour sequences are sent (graphics other than 1)
-    uint8_t port_index = 0;          // COM1-COM8 as 0-7
-    bool drop_file_read = false;     // the drop file was read and is written back at the end
-    bool port_open = false;          // the caller's line was taken over and is restored at the end
-    bool record_loaded = false;      // the player record is in memory and is saved at shutdown
-    uint64_t player_file_device = 0; // the player file the record was read from, where it goes back
+    std::string module_dir;            // directory of the program, ending in '/'
+    std::string node_text;             // first parameter as typed; names the drop file
+    uint8_t node = 0;                  // first parameter as a number; 0 shown as 1
+    std::string host_dir;              // second parameter, '/' appended unless empty or ending in '/', '\' or ':'
+    std::string player_file_path;      // host_dir + "PLAYER.DAT"
+    std::string drop_file_path;        // host_dir + "INFO." + node_text
+    bool local_mode = false;           // no caller's line: the console is the caller
+    bool ansi_colour = false;          // colour sequences are sent (graphics other than 1)
+    uint8_t port_index = 0;            // COM1-COM8 as 0-7
+    bool drop_file_read = false;       // the drop file was read and is written back at the end
+    bool port_open = false;            // the caller's line was taken over and is restored at the end
+    bool record_loaded = false;        // the player record is in memory and is saved at shutdown
+    uint64_t player_file_device = 0;   // the player file the record was read from, where it goes back
     uint64_t player_file_inode = 0;
-    CountdownTimer inactivity_timer; // 180 seconds without a character from the caller
-    CountdownTimer time_limit_timer; // the visible time limit; moved by F7 and F8
-    CountdownTimer minutes_timer;    // the minutes written back to the drop file
-    int multitasker = 0;             // 0-5; always 0 on Linux (no DESQview, Windows, OS/2, NT)
-    std::string program_title;       // = "Oquarine" // status line, usage message (max 60)
-    std::string program_version;     // = "2.1"      // status line (max 10)
-    std::string driver_name;         // "Fossil" or "UART"; status line
+    CountdownTimer inactivity_timer;   // 180 seconds without a character from the caller
+    CountdownTimer time_limit_timer;   // the visible time limit; moved by F7 and F8
+    CountdownTimer minutes_timer;      // the minutes written back to the drop file
+    int multitasker = 0;               // 0-5; always 0 on Linux (no DESQview, Windows, OS/2, NT)
+    std::string program_title;         // = "Oquarine" // status line, usage message (max 60)
+    std::string program_version;       // = "2.1"      // status line (max 10)
+    std::string driver_name;           // "Fossil" or "UART"; status line
     // Output
-    uint8_t current_colour = 7;      // foreground last selected
-    uint8_t current_background = 0;  // background last selected
-    uint8_t last_colour = 99;        // foreground last sent by set_colour; 99 = none
-    uint8_t line_counter = 1;        // lines written since the page began
-    bool page_pause = true;          // "<More>" after 23 lines
+    uint8_t current_colour = 7;       // foreground last selected
+    uint8_t current_background = 0;   // background last selected
+    uint8_t last_colour = 99;         // foreground last sent by set_colour; 99 = none
+    uint8_t line_counter = 1;         // lines written since the page began
+    bool page_pause = true;           // "<More>" after 23 lines
     // Input and limits
-    bool key_from_caller = false;    // the last key of the key wait came from the caller
-    uint16_t poll_count = 0;         // passes through the poll loops
-    bool forced_exit_running = false; // a limit found again while the forced exit runs only ends the program
+    bool key_from_caller = false;       // the last key of the key wait came from the caller
+    uint16_t poll_count = 0;            // passes through the poll loops
+    bool forced_exit_running = false;   // a limit found again while the forced exit runs only ends the program
     // Sysop console
-    int status_mode = 1;             // 1 caller line, 2 help line
-    bool status_redraw = true;       // draw the status line at the next due upkeep
-    uint16_t clock_delay = 0;        // calls of the clock still to skip; 10 after start-up
-    std::string clock_text;          // the clock text last written (max 11)
-    int32_t clock_seconds = -1;      // the seconds left that clock_text shows
-    bool chat_running = false;       // a sysop chat is in progress
+    int status_mode = 1;          // 1 caller line, 2 help line
+    bool status_redraw = true;    // draw the status line at the next due upkeep
+    uint16_t clock_delay = 0;     // calls of the clock still to skip; 10 after start-up
+    std::string clock_text;       // the clock text last written (max 11)
+    int32_t clock_seconds = -1;   // the seconds left that clock_text shows
+    bool chat_running = false;    // a sysop chat is in progress
 };
 
 extern DoorState door_state;   // the one visit of this run
@@ -94,73 +94,76 @@ extern DropInfo drop_info;     // the drop file as read, changed by the game, wr
 extern PlayerRecord player;    // the caller's own record of the host's player file
 
 // visit.cpp
-void door_start(int argc, char** argv);                // command line, drop file, line, timers, banner
-[[noreturn]] void end_for_want_of_console();           // a local visit without a console: no key can ever come
-void door_shutdown();                                  // the normal end of the door layer
+void door_start(int argc, char** argv);        // command line, drop file, line, timers, banner
+[[noreturn]] void end_for_want_of_console();   // a local visit without a console: no key can ever come
+void door_shutdown();                          // the normal end of the door layer
 
 // command_line.cpp
-void read_command_line(int argc, char** argv);         // node, host directory and file names; the usage lines end a bad one
+void read_command_line(int argc, char** argv);   // node, host directory and file names; the usage lines end a bad one
 
 // program_directory.cpp
-std::string program_directory(const char* argv0);      // where the program was started from, ending in '/'
+std::string program_directory(const char* argv0);   // where the program was started from, ending in '/'
 
 // drop_file.cpp
-void read_drop_file();                                 // or the "NOT found" end
-void parse_drop_lines(const std::string lines[14]);    // the conversions of each line
-void format_drop_lines(std::string lines[14]);         // the lines as written back
-bool write_drop_file();                                // false when it could not be written
-void report_drop_file_unwritten();                     // the "NOT found" line for a write-back that failed, with errno's words
+void read_drop_file();                                // or the "NOT found" end
+void parse_drop_lines(const std::string lines[14]);   // the conversions of each line
+void format_drop_lines(std::string lines[14]);        // the lines as written back
+bool write_drop_file();                               // false when it could not be written
+void report_drop_file_unwritten();   // the "NOT found" line for a write-back that failed, with errno's words
 
 // player_file.cpp
-void load_player_record();                             // record player_number of player_file_path
-void save_player_record();                             // back into the file it was read from
-void abort_save();                                     // the save of the forced exits
+void load_player_record();   // record player_number of player_file_path
+void save_player_record();   // back into the file it was read from
+void abort_save();           // the save of the forced exits
 
 // exit_hooks.cpp
-void add_exit_hook(void (*action)());                  // run last-added first when the program is ended
-void add_door_hook(void (*action)());                  // the door's own hook, below every one added later
-void remove_door_hooks();                              // the door's hook and every one added after it taken off
-[[noreturn]] void end_program(int exit_code);          // run the exit-hook chain, then exit
-[[noreturn]] void end_at_once(int exit_code);          // exit without the chain: the door's end has given everything back
-[[noreturn]] void end_with_report(const std::string& report);  // the report for the sysop, then the chain; exit code 1
-[[noreturn]] void fatal_file_error(int error_number, const char* action, const std::string& path);  // a failed file operation reported, then the chain
+void add_exit_hook(void (*action)());           // run last-added first when the program is ended
+void add_door_hook(void (*action)());           // the door's own hook, below every one added later
+void remove_door_hooks();                       // the door's hook and every one added after it taken off
+[[noreturn]] void end_program(int exit_code);   // run the exit-hook chain, then exit
+[[noreturn]] void end_at_once(int exit_code);   // exit without the chain: the door's end has given everything back
+[[noreturn]] void end_with_report(const std::string& report);   // the report for the sysop, then the chain; exit code 1
+[[noreturn]] void fatal_file_error(int error_number, const char* action,
+                                   const std::string& path);   // a failed file operation reported, then the chain
 
 // wait_timing.cpp
-void release_time_slice();                             // block until input, a limit or the clock is due; 1 s at most
-void wait_for_room();                                  // the same while the caller's line takes no output, until it takes some
+void release_time_slice();   // block until input, a limit or the clock is due; 1 s at most
+void wait_for_room();        // the same while the caller's line takes no output, until it takes some
 
 // banner.cpp
-void show_start_banner();                              // the box crediting the door interface, on both sides
+void show_start_banner();   // the box crediting the door interface, on both sides
 
 // output.cpp
-void send_char(uint8_t c);                             // the single path of every character
-void send_alone(uint8_t c, bool echo);                 // one character through the limits; echo false: the door's own sequence
-void write_text(const std::string& text);              // colour codes interpreted, no line end
-void write_line(const std::string& text);              // with CR LF and the page count
-void more_prompt();                                    // "<More>" until a key, then a fresh page
-void clear_screen();                                   // both screens cleared, a new page
-void clear_to_eol();                                   // from the cursor to the line's end, both sides
-void goto_xy(int column, int row);                     // the cursor on both sides; the page count follows the row
-void set_colour(int colour);                           // a foreground on both sides; the colour already selected is not sent again
-void set_background(int colour);                       // a background on both sides; 8 to 15 stand for 0 to 7
-void set_colours(int foreground, int background);      // both in one sequence; last_colour left as it is
-void show_key_marker(char key, int bracket_colour, int key_colour); // the menu-key marker: the key between angle brackets
-void clear_rows(int column, int first_row, int last_row); // rows first to last from column on; nothing when first is past last
-void clear_local_screen();                             // the console's text window only, nothing sent
+void send_char(uint8_t c);                  // the single path of every character
+void send_alone(uint8_t c, bool echo);      // one character through the limits; echo false: the door's own sequence
+void write_text(const std::string& text);   // colour codes interpreted, no line end
+void write_line(const std::string& text);   // with CR LF and the page count
+void more_prompt();                         // "<More>" until a key, then a fresh page
+void clear_screen();                        // both screens cleared, a new page
+void clear_to_eol();                        // from the cursor to the line's end, both sides
+void goto_xy(int column, int row);          // the cursor on both sides; the page count follows the row
+void set_colour(int colour);                // a foreground on both sides; the colour already selected is not sent again
+void set_background(int colour);            // a background on both sides; 8 to 15 stand for 0 to 7
+void set_colours(int foreground, int background);   // both in one sequence; last_colour left as it is
+void show_key_marker(char key, int bracket_colour,
+                     int key_colour);   // the menu-key marker: the key between angle brackets
+void clear_rows(int column, int first_row,
+                int last_row);   // rows first to last from column on; nothing when first is past last
+void clear_local_screen();       // the console's text window only, nothing sent
 
 // text_runs.cpp
-void text_runs_begin();                                // a text or a run: the clock frozen, nothing allowed yet
-void send_run(const uint8_t* bytes, size_t count, bool echo);  // plain characters, quiet stretches as blocks
-void text_runs_spend();                                // a character goes alone: what was allowed is spent
-void text_runs_end();                                  // the clock thawed, what was allowed spent
+void text_runs_begin();   // a text or a run: the clock frozen, nothing allowed yet
+void send_run(const uint8_t* bytes, size_t count, bool echo);   // plain characters, quiet stretches as blocks
+void text_runs_spend();                                         // a character goes alone: what was allowed is spent
+void text_runs_end();                                           // the clock thawed, what was allowed spent
 
 // input.cpp
-int32_t seconds_to_ticks(int32_t seconds);             // never more than one day
-int32_t ticks_to_seconds(int32_t ticks);               // day-clock ticks as seconds
-void timer_start(CountdownTimer& timer, int32_t seconds); // the given seconds from now
-bool timer_expired(const CountdownTimer& timer);       // true once the timer's end has passed
-int32_t timer_seconds_left(const CountdownTimer& timer); // whole seconds, never negative
-int32_t timer_ticks_left(const CountdownTimer& timer);  // never negative
+int32_t seconds_to_ticks(int32_t seconds);                  // never more than one day
+int32_t ticks_to_seconds(int32_t ticks);                    // day-clock ticks as seconds
+void timer_start(CountdownTimer& timer, int32_t seconds);   // the given seconds from now
+bool timer_expired(const CountdownTimer& timer);            // true once the timer's end has passed
+int32_t timer_seconds_left(const CountdownTimer& timer);    // whole seconds, never negative
+int32_t timer_ticks_left(const CountdownTimer& timer);      // never negative
 //
 // Which key reader to call:
 //   get_key            the game's key at a menu or prompt: the keyboard time-out tested, the page begun anew
@@ -169,40 +172,41 @@ int32_t timer_ticks_left(const CountdownTimer& timer);  // never negative
 //   read_local_key     the key wait's console key, F1-F10 acted on; not for the game itself
 //   console_get_key    console_keys.cpp's raw queue (a byte, or 0 and a scan code); read_local_key's alone
 //   term_read_key      platform/: the setup program's and monster editor's own terminal; never in the door
-int poll_caller();                                     // a character from the caller, or -1
-uint8_t read_local_key();                              // a console key; 0 for extended keys
-uint8_t wait_key();                                    // a key from either side
-uint8_t get_key();                                     // a key the reader has seen the page for
-uint8_t read_filtered_key();                           // BS, TAB, CR and 32-126; anything else reads as "."
-std::string read_line();                               // an edited line, echoed, ended by Enter; 255 characters kept
-bool convert_number(const std::string& text, int32_t& value);  // the number rule; false leaves 0
-int16_t read_integer();                                // a line as a 16-bit signed number
-uint16_t read_word();                                  // a line as a 16-bit unsigned number
-int32_t read_long();                                   // a line as a 32-bit signed number
-void press_any_key();                                  // "Press any key to continue." until a key, then wiped
-[[noreturn]] void forced_exit(ExitReason reason);      // a limit ends the visit: abnormal-exit save, the sysop's line, the chain
+int poll_caller();             // a character from the caller, or -1
+uint8_t read_local_key();      // a console key; 0 for extended keys
+uint8_t wait_key();            // a key from either side
+uint8_t get_key();             // a key the reader has seen the page for
+uint8_t read_filtered_key();   // BS, TAB, CR and 32-126; anything else reads as "."
+std::string read_line();       // an edited line, echoed, ended by Enter; 255 characters kept
+bool convert_number(const std::string& text, int32_t& value);   // the number rule; false leaves 0
+int16_t read_integer();                                         // a line as a 16-bit signed number
+uint16_t read_word();                                           // a line as a 16-bit unsigned number
+int32_t read_long();                                            // a line as a 32-bit signed number
+void press_any_key();                                           // "Press any key to continue." until a key, then wiped
+[[noreturn]] void
+forced_exit(ExitReason reason);   // a limit ends the visit: abnormal-exit save, the sysop's line, the chain
 
 // sysop.cpp
-void status_clock();                                   // the time-left clock on row 25
-void status_upkeep();                                  // limits, and the status line when due
-bool status_clock_shown();                             // the clock, asked now, would find its text already shown
-uint8_t sysop_key(int function_key);                   // F1-F10; 0, or 3 after a chat
-void adjust_time(int32_t seconds);                     // move the visible time limit; the drop file's minutes stay
-void sysop_chat();                                     // until the sysop or the caller presses ESC
-[[noreturn]] void kick_off(const std::string& reason); // F10 or a signal: the reason logged, the farewell, the chain
-void kick_off_if_asked();                              // F10 among the console's waiting keys, out of turn: the kick-off
+void status_clock();                                     // the time-left clock on row 25
+void status_upkeep();                                    // limits, and the status line when due
+bool status_clock_shown();                               // the clock, asked now, would find its text already shown
+uint8_t sysop_key(int function_key);                     // F1-F10; 0, or 3 after a chat
+void adjust_time(int32_t seconds);                       // move the visible time limit; the drop file's minutes stay
+void sysop_chat();                                       // until the sysop or the caller presses ESC
+[[noreturn]] void kick_off(const std::string& reason);   // F10 or a signal: the reason logged, the farewell, the chain
+void kick_off_if_asked();   // F10 among the console's waiting keys, out of turn: the kick-off
 
 // log.cpp
 //
 // The sysop's lines: routine ones on the console only, the rest also in the
 // sysop's log on standard error, "oqua node N: " first, never on the caller's line.
-void log_start();                                      // closed standard descriptors get /dev/null
-void log_mode_chosen(bool stdio_is_caller);            // the drop file has said whose stdio is
-void local_message(const std::string& text);           // a line on the console only
-void log_message(const std::string& text);             // a line in the sysop's log only
-void sysop_message(const std::string& text);           // a line on the console and in the log
-void report_replacement(const Replacement& notes, const std::string& shared);  // a replaced link, a lost group
-void log_release();                                    // the console gave its terminal back: the lines kept back written
+void log_start();                              // closed standard descriptors get /dev/null
+void log_mode_chosen(bool stdio_is_caller);    // the drop file has said whose stdio is
+void local_message(const std::string& text);   // a line on the console only
+void log_message(const std::string& text);     // a line in the sysop's log only
+void sysop_message(const std::string& text);   // a line on the console and in the log
+void report_replacement(const Replacement& notes, const std::string& shared);   // a replaced link, a lost group
+void log_release();   // the console gave its terminal back: the lines kept back written
 
 // screen.cpp
 //
@@ -210,8 +214,8 @@ void log_release();                                    // the console gave its t
 // attribute byte (background in the high nibble) per cell. Columns and rows
 // count from 1. The window confines teletype output; row 25 is the status line.
 struct ConsoleScreen {
-    uint8_t chars[25][80];    // code page 437 character of each cell, [row - 1][column - 1]
-    uint8_t attrs[25][80];    // PC attribute of each cell
+    uint8_t chars[25][80];            // code page 437 character of each cell, [row - 1][column - 1]
+    uint8_t attrs[25][80];            // PC attribute of each cell
     int cursor_x = 1, cursor_y = 1;   // absolute column 1-80 and row 1-25
     int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;   // absolute, inclusive
     uint8_t attribute = 7;    // the attribute teletype output and clears write with
@@ -220,26 +224,28 @@ struct ConsoleScreen {
 };
 extern ConsoleScreen console_screen;
 
-void screen_reset();                                   // blank, grey on black, whole window; ansi_reset too
-void screen_put(uint8_t c);                            // teletype: CR, LF, BS, BEL handled; scrolls the window
-void screen_put_run(const uint8_t* bytes, size_t count);  // screen_put of each byte
-size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_controls);  // shown bytes up to the window's edge; how many
-void screen_clear_window();                            // blank in the current attribute, cursor at the top left
-void screen_clear_eol();                               // to the window's right edge; the cursor stays
-void screen_goto(int column, int row);                 // relative to the window, clipped
-int screen_column();                                   // cursor column in the window
-int screen_row();                                      // cursor row in the window
-void screen_set_window(int left, int top, int right, int bottom); // absolute coordinates, cursor at its top left; an impossible one ignored
-void screen_set_foreground(int colour);                // 0-15, the attribute's low nibble
-void screen_set_background(int colour);                // 0-7, the attribute's high nibble; blink stays
-void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);  // direct, no cursor
-void screen_stop_keeping_cells();                      // no console will show them: cursor, window, attribute only
+void screen_reset();                                       // blank, grey on black, whole window; ansi_reset too
+void screen_put(uint8_t c);                                // teletype: CR, LF, BS, BEL handled; scrolls the window
+void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each byte
+size_t screen_put_cells(const uint8_t* bytes, size_t count,
+                        uint32_t stop_controls);   // shown bytes up to the window's edge; how many
+void screen_clear_window();                        // blank in the current attribute, cursor at the top left
+void screen_clear_eol();                           // to the window's right edge; the cursor stays
+void screen_goto(int column, int row);             // relative to the window, clipped
+int screen_column();                               // cursor column in the window
+int screen_row();                                  // cursor row in the window
+void screen_set_window(int left, int top, int right,
+                       int bottom);       // absolute coordinates, cursor at its top left; an impossible one ignored
+void screen_set_foreground(int colour);   // 0-15, the attribute's low nibble
+void screen_set_background(int colour);   // 0-7, the attribute's high nibble; blink stays
+void screen_write_at(int column, int row, const std::string& text, uint8_t attribute);   // direct, no cursor
+void screen_stop_keeping_cells();   // no console will show them: cursor, window, attribute only
 
 // ansi.cpp
-void ansi_put(uint8_t c);                              // the local ANSI interpreter writing the screen
-void ansi_put_run(const uint8_t* bytes, size_t count); // ansi_put of each byte
-void ansi_reset();                                     // forget a half-read sequence and the rendition
-extern const uint8_t ansi_pc_colour[8];                // ANSI colour 0-7 <-> PC colour 0-7, either way
+void ansi_put(uint8_t c);                                // the local ANSI interpreter writing the screen
+void ansi_put_run(const uint8_t* bytes, size_t count);   // ansi_put of each byte
+void ansi_reset();                                       // forget a half-read sequence and the rendition
+extern const uint8_t ansi_pc_colour[8];                  // ANSI colour 0-7 <-> PC colour 0-7, either way
 
 // console.cpp
 //
@@ -256,24 +262,24 @@ void console_release_terminal();                       // settings back, own des
 void console_close();                                  // clear, restore the terminal, no key left waiting
 
 // console_draw.cpp
-void console_draw();                                   // bring the terminal up to the screen in memory
-void console_draw_before_key(bool answered);           // the same, at most 25 times a second while answered
-void console_drawing_lost();                           // what the terminal shows is not known: the next drawing is whole
-void console_drawing_reset();                          // a new terminal: 80x25 until asked, nothing shown
+void console_draw();                           // bring the terminal up to the screen in memory
+void console_draw_before_key(bool answered);   // the same, at most 25 times a second while answered
+void console_drawing_lost();                   // what the terminal shows is not known: the next drawing is whole
+void console_drawing_reset();                  // a new terminal: 80x25 until asked, nothing shown
 
 // console_keys.cpp
-void console_read_input();                             // take what the terminal sent; decode keys
-bool console_key_waiting();                            // a key is ready; a lone ESC becomes the ESC key after its 50 ms
-bool console_sequence_pending();                       // bytes of an unfinished key wait for the rest or a time-out
-uint8_t console_get_key();                             // DOS keyboard: a byte, or 0 and then a scan code
-bool console_take_extended_key(uint8_t scan_code);     // that key from among the waiting ones, out of turn; false if none
-void console_keys_drop_pending();                      // bytes of a terminal that has gone or is new, dropped
-void console_keys_reset();                             // no key waiting, nothing half decoded
+void console_read_input();                           // take what the terminal sent; decode keys
+bool console_key_waiting();                          // a key is ready; a lone ESC becomes the ESC key after its 50 ms
+bool console_sequence_pending();                     // bytes of an unfinished key wait for the rest or a time-out
+uint8_t console_get_key();                           // DOS keyboard: a byte, or 0 and then a scan code
+bool console_take_extended_key(uint8_t scan_code);   // that key from among the waiting ones, out of turn; false if none
+void console_keys_drop_pending();                    // bytes of a terminal that has gone or is new, dropped
+void console_keys_reset();                           // no key waiting, nothing half decoded
 
 // code_page.cpp
-size_t cp437_utf8_size(uint8_t c);                     // bytes of a code page 437 byte as UTF-8
-void append_cp437_utf8(std::string& out, uint8_t c);   // a code page 437 byte as UTF-8
-uint8_t cp437_of_utf8(const std::string& s, size_t length);  // a UTF-8 character's byte; 0 when code page 437 has none
+size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8
+void append_cp437_utf8(std::string& out, uint8_t c);          // a code page 437 byte as UTF-8
+uint8_t cp437_of_utf8(const std::string& s, size_t length);   // a UTF-8 character's byte; 0 when code page 437 has none
 
 // line.cpp
 //
@@ -288,45 +294,45 @@ struct LineSettings {
     int stop_bits = 1;
 };
 
-bool line_open_stdio();                                // FOSSIL: the BBS's line on stdin/stdout
-bool line_open_device(const std::string& path);        // INTERNAL: a serial device
-bool line_put(uint8_t c);                              // false when the buffer is full and c was not taken (yet)
-size_t line_room();                                    // bytes the buffer takes without a write; 0 after a failed write
-void line_put_run(const uint8_t* bytes, size_t count); // bytes that line_room said fit
-bool line_flush(int timeout_ms);                       // false when the line failed or stayed full
-int line_get();                                        // a received byte (DEL as BS), or -1
-bool line_input_waiting();                             // bytes from the caller received and not yet taken
-bool line_carrier();                                   // the caller is connected, as the line last reported
-bool line_failed();                                    // a write failed other than by hang-up
-bool line_receive_error();                             // a read failed, input discarded; true once
-int line_fd();                                         // to poll, -1 for none
-void line_wait(int timeout_ms);                        // poll the line and the console
-void line_wait_room(int timeout_ms);                   // the same while output waits, until the line takes some
-void line_begin_farewell();                            // an end has begun: waits end two seconds from the first call
-bool line_farewell_begun();                            // true once an end has begun its farewell
-void line_close();                                     // send what is buffered, restore, close
-LineKind line_kind();                                  // which line is in use
-LineSettings line_settings();                          // speed, parity, data and stop bits as the BBS set them
+bool line_open_stdio();                           // FOSSIL: the BBS's line on stdin/stdout
+bool line_open_device(const std::string& path);   // INTERNAL: a serial device
+bool line_put(uint8_t c);                         // false when the buffer is full and c was not taken (yet)
+size_t line_room();                               // bytes the buffer takes without a write; 0 after a failed write
+void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
+bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
+int line_get();                                          // a received byte (DEL as BS), or -1
+bool line_input_waiting();                               // bytes from the caller received and not yet taken
+bool line_carrier();                                     // the caller is connected, as the line last reported
+bool line_failed();                                      // a write failed other than by hang-up
+bool line_receive_error();                               // a read failed, input discarded; true once
+int line_fd();                                           // to poll, -1 for none
+void line_wait(int timeout_ms);                          // poll the line and the console
+void line_wait_room(int timeout_ms);                     // the same while output waits, until the line takes some
+void line_begin_farewell();                              // an end has begun: waits end two seconds from the first call
+bool line_farewell_begun();                              // true once an end has begun its farewell
+void line_close();                                       // send what is buffered, restore, close
+LineKind line_kind();                                    // which line is in use
+LineSettings line_settings();                            // speed, parity, data and stop bits as the BBS set them
 
 // serial.cpp
-bool serial_take_over(int fd, LineSettings& settings); // save settings, clear HUPCL, raw mode
-void serial_restore(int fd);                           // the saved settings back, HUPCL kept clear
-bool serial_carrier(int fd);                           // DCD, unless CLOCAL or not a serial port
+bool serial_take_over(int fd, LineSettings& settings);   // save settings, clear HUPCL, raw mode
+void serial_restore(int fd);                             // the saved settings back, HUPCL kept clear
+bool serial_carrier(int fd);                             // DCD, unless CLOCAL or not a serial port
 
 // clock.cpp
-int32_t day_ticks();                                   // 0 at local midnight, 18.2 a second
-void sleep_ms(int milliseconds);                       // buffered output sent first; a termination not yet acted on cuts it short
-void local_date(int& year, int& month, int& day);      // today's local calendar date
-void clock_advance_ms(int milliseconds);               // tests: move the fake clock on
-int64_t clock_fake_ms();                               // tests: the fake clock's milliseconds since midnight
-bool clock_is_fake();                                  // the tests' fake clock is in use
-int64_t monotonic_ms();                                // the real monotonic clock, for bounded waits
-void clock_freeze();                                   // one reading answers every later one until clock_thaw
-void clock_thaw();                                     // readings follow the clock again
-bool clock_is_frozen();                                // one reading answers every reading
+int32_t day_ticks();               // 0 at local midnight, 18.2 a second
+void sleep_ms(int milliseconds);   // buffered output sent first; a termination not yet acted on cuts it short
+void local_date(int& year, int& month, int& day);   // today's local calendar date
+void clock_advance_ms(int milliseconds);            // tests: move the fake clock on
+int64_t clock_fake_ms();                            // tests: the fake clock's milliseconds since midnight
+bool clock_is_fake();                               // the tests' fake clock is in use
+int64_t monotonic_ms();                             // the real monotonic clock, for bounded waits
+void clock_freeze();                                // one reading answers every later one until clock_thaw
+void clock_thaw();                                  // readings follow the clock again
+bool clock_is_frozen();                             // one reading answers every reading
 
 // signals.cpp
-void install_signal_handlers();                        // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
-extern volatile int hangup_signalled;                  // SIGHUP: the carrier was lost
-extern volatile int terminate_signalled;               // SIGTERM, SIGINT (its number): end like the kick-off key
-void act_on_signals();                                 // from send_char and the key wait: the ends the flags ask for
+void install_signal_handlers();            // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
+extern volatile int hangup_signalled;      // SIGHUP: the carrier was lost
+extern volatile int terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
+void act_on_signals();                     // from send_char and the key wait: the ends the flags ask for

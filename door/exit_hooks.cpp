@@ -17,12 +17,12 @@ void (*program_end_handler)(int exit_code) = exit;   // how the program finally 
 
 // The exit-hook chain: what every end of the program runs on its way out.
 struct ExitHookChain {
-    std::vector<void (*)()> hooks;    // run last-added first when the program is ended
-    size_t door_depth = 0;            // hooks below the door's own one when it was added
-    bool door_added = false;          // the door's own hook is on the chain
+    std::vector<void (*)()> hooks;   // run last-added first when the program is ended
+    size_t door_depth = 0;           // hooks below the door's own one when it was added
+    bool door_added = false;         // the door's own hook is on the chain
 };
 
-static ExitHookChain exit_chain;      // the chain of this run
+static ExitHookChain exit_chain;   // the chain of this run
 
 /* Add an action to the exit-hook chain. */
 void add_exit_hook(void (*action)())

@@ -37,35 +37,35 @@ constexpr int caller_backspace = 8;      // the BS that the door's line input an
 
 // The caller's line: where its bytes go and come from, and what it last reported.
 struct CallerLine {
-    LineKind kind = LineKind::none;      // which line is in use
-    int in_fd = -1;                      // the caller's bytes come from here; -1 for none
-    int out_fd = -1;                     // the bytes for the caller go here (stdout in FOSSIL mode)
-    int in_flags = -1;                   // file flags as taken over, restored at close
+    LineKind kind = LineKind::none;   // which line is in use
+    int in_fd = -1;                   // the caller's bytes come from here; -1 for none
+    int out_fd = -1;                  // the bytes for the caller go here (stdout in FOSSIL mode)
+    int in_flags = -1;                // file flags as taken over, restored at close
     int out_flags = -1;
-    bool own_fd = false;                 // the door opened the device and closes it
-    bool carrier = true;                 // the caller is connected, as the line last reported
-    bool failed = false;                 // a write failed other than by hang-up
-    bool receive_error = false;          // a read failed other than by hang-up; not yet reported
-    bool after_cr = false;               // the last byte taken was CR: an LF or NUL now belongs to it
-    int64_t farewell_end_ms = -1;        // an end has begun: waits for room end at this line_clock_ms; -1 before
-    size_t memory_takes = SIZE_MAX;      // tests: bytes the memory line takes before it stays full
-    LineSettings settings;               // speed, parity, data and stop bits as the BBS set them
-    uint8_t out[transmit_size];          // bytes waiting for the line, oldest first
+    bool own_fd = false;              // the door opened the device and closes it
+    bool carrier = true;              // the caller is connected, as the line last reported
+    bool failed = false;              // a write failed other than by hang-up
+    bool receive_error = false;       // a read failed other than by hang-up; not yet reported
+    bool after_cr = false;            // the last byte taken was CR: an LF or NUL now belongs to it
+    int64_t farewell_end_ms = -1;     // an end has begun: waits for room end at this line_clock_ms; -1 before
+    size_t memory_takes = SIZE_MAX;   // tests: bytes the memory line takes before it stays full
+    LineSettings settings;            // speed, parity, data and stop bits as the BBS set them
+    uint8_t out[transmit_size];       // bytes waiting for the line, oldest first
     size_t out_length = 0;
-    uint8_t in[receive_size];            // bytes received and not yet taken by the key waits
-    size_t in_start = 0, in_length = 0;  // the untaken ones are in[in_start..in_length)
-    std::string memory_in;               // tests: what the caller types
-    size_t memory_position = 0;          // tests: how much of memory_in has been taken
-    std::string memory_out;              // tests: what the caller was sent
+    uint8_t in[receive_size];             // bytes received and not yet taken by the key waits
+    size_t in_start = 0, in_length = 0;   // the untaken ones are in[in_start..in_length)
+    std::string memory_in;                // tests: what the caller types
+    size_t memory_position = 0;           // tests: how much of memory_in has been taken
+    std::string memory_out;               // tests: what the caller was sent
 };
 
-static CallerLine line;                  // the caller's line of this run
+static CallerLine line;   // the caller's line of this run
 
 /* True for the errors that mean the other end has gone. */
 static bool is_hang_up(int error_number)
 {
-    return error_number == EIO || error_number == EPIPE || error_number == ECONNRESET ||
-           error_number == ENXIO || error_number == ENOTCONN;
+    return error_number == EIO || error_number == EPIPE || error_number == ECONNRESET || error_number == ENXIO ||
+           error_number == ENOTCONN;
 }
 
 /* Forget every buffered byte and every state of the previous line. */

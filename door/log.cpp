@@ -27,7 +27,7 @@ struct SysopLog {
     std::string kept_back;          // lines for the console's terminal, written once it is given back
 };
 
-static SysopLog sysop_log;          // the log of this run
+static SysopLog sysop_log;   // the log of this run
 
 /* True when two descriptors are the same open file or terminal. */
 static bool same_file(int a, int b)

@@ -18,8 +18,8 @@
 #include <string_view>
 
 constexpr uint8_t form_feed = 0x0C;
-constexpr int page_lines = 24;        // line_counter value that ends a page of 23 lines
-constexpr size_t max_line_text = 255; // a line and its end are cut to this, like the host's strings
+constexpr int page_lines = 24;          // line_counter value that ends a page of 23 lines
+constexpr size_t max_line_text = 255;   // a line and its end are cut to this, like the host's strings
 
 // Foreground colour -> ANSI code; above 100 means bright ("1;" and the code less 100).
 static const int foreground_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 130, 134, 132, 136, 131, 135, 133, 137};
@@ -32,8 +32,8 @@ struct ColourCode {
 
 // The colour codes of the host game: a backtick and one of these characters.
 static const ColourCode colour_codes[] = {
-    {'1', 1},  {'2', 2},  {'3', 3},  {'4', 4},  {'5', 5},  {'6', 6},  {'7', 7},  {'8', 8},
-    {'9', 9},  {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
+    {'1', 1}, {'2', 2},  {'3', 3},  {'4', 4},  {'5', 5},  {'6', 6},  {'7', 7},  {'8', 8},
+    {'9', 9}, {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
 };
 
 /* The ends of the visit that every character and every wait for room look for: a signal, the keyboard

@@ -85,8 +85,8 @@ void save_player_record()
     check_same_player_file(f);
     uint8_t bytes[player_record_size];
     encode_player_record(player, bytes);
-    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes && std::fflush(f) == 0 &&
-                   fdatasync(fileno(f)) == 0;
+    bool written =
+        std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes && std::fflush(f) == 0 && fdatasync(fileno(f)) == 0;
     int saved = errno;
     if (!close_dos_file(f) || !written)
         fatal_file_error(written ? errno : saved, "write", path);

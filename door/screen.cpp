@@ -87,19 +87,13 @@ void screen_put(uint8_t c)
 {
     ConsoleScreen& screen = console_screen;
     switch (c) {
-    case '\r':
-        screen.cursor_x = screen.window_left;
-        break;
-    case '\n':
-        line_feed();
-        break;
+    case '\r': screen.cursor_x = screen.window_left; break;
+    case '\n': line_feed(); break;
     case '\b':
         if (screen.cursor_x > screen.window_left)
             screen.cursor_x--;
         break;
-    case '\a':
-        console_beep();
-        return;
+    case '\a': console_beep(); return;
     default:
         if (console_screen.cells_kept) {
             screen.chars[screen.cursor_y - 1][screen.cursor_x - 1] = c;

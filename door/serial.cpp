@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 struct SavedLine {
-    int fd = -1;              // -1: a free slot
-    struct termios settings;  // as the BBS left them
-    int file_flags = 0;       // fcntl F_GETFL
+    int fd = -1;               // -1: a free slot
+    struct termios settings;   // as the BBS left them
+    int file_flags = 0;        // fcntl F_GETFL
 };
 
 constexpr int saved_line_slots = 4;
@@ -27,7 +27,7 @@ struct SerialLines {
     SavedLine saved[saved_line_slots];   // one per descriptor taken over (stdin and stdout may differ)
 };
 
-static SerialLines serial_lines;         // the lines of this run
+static SerialLines serial_lines;   // the lines of this run
 
 struct SpeedName {
     speed_t code;
@@ -36,10 +36,10 @@ struct SpeedName {
 
 /* The termios speed codes and the speeds they stand for. */
 static const SpeedName speeds[] = {
-    {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
-    {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
-    {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-    {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
 /* The speed a termios code stands for; 0 for none or one not listed. */

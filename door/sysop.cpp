@@ -17,9 +17,9 @@ constexpr uint8_t name_attribute = 0x5F;     // white on magenta
 constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
 constexpr int status_row = 25;
 constexpr int clock_column = 70;
-constexpr int window_bottom = 24;            // the caller's rows; row 25 is the status line
-constexpr char field_mark = '\x10';          // a right-pointing triangle
-constexpr char chat_mark = '\xAF';           // "»"
+constexpr int window_bottom = 24;     // the caller's rows; row 25 is the status line
+constexpr char field_mark = '\x10';   // a right-pointing triangle
+constexpr char chat_mark = '\xAF';    // "»"
 constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_enter = 13;
 constexpr uint8_t key_escape = 27;
@@ -49,7 +49,8 @@ static size_t format_clock(char* text, int32_t minutes, int32_t seconds)
 /* True when the clock, asked now, would find its text already shown. */
 bool status_clock_shown()
 {
-    return !door_state.clock_text.empty() && timer_seconds_left(door_state.time_limit_timer) == door_state.clock_seconds;
+    return !door_state.clock_text.empty() &&
+           timer_seconds_left(door_state.time_limit_timer) == door_state.clock_seconds;
 }
 
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
@@ -173,16 +174,10 @@ uint8_t sysop_key(int function_key)
         sysop_chat();
         door.chat_running = false;
         return 3;
-    case 7:
-        adjust_time(120);
-        return 0;
-    case 8:
-        adjust_time(-120);
-        return 0;
-    case 10:
-        kick_off(sysop_kick_off);
-    default:
-        return 0;
+    case 7: adjust_time(120); return 0;
+    case 8: adjust_time(-120); return 0;
+    case 10: kick_off(sysop_kick_off);
+    default: return 0;
     }
 }
 
@@ -226,9 +221,9 @@ static void open_chat()
 }
 
 struct ChatLine {
-    int wrap_column = 0;          // the column after the last blank of the line; 0 before any
-    std::string word;             // the word being typed
-    bool from_caller = false;     // whose keys are being shown
+    int wrap_column = 0;        // the column after the last blank of the line; 0 before any
+    std::string word;           // the word being typed
+    bool from_caller = false;   // whose keys are being shown
 };
 
 /* Enter in the chat: a new line, or a wrap to the top half from row 24. */

@@ -23,7 +23,7 @@ struct TextRuns {
     size_t quiet_allowance = 0;   // characters that may still go quietly under the frozen reading
 };
 
-static TextRuns text_runs;        // the runs of this run's texts
+static TextRuns text_runs;   // the runs of this run's texts
 
 /* For characters about to be sent under one clock reading: how many from now would find the status
  * clock and the upkeep with nothing to do but count. The character at which the clock is made anew

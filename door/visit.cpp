@@ -13,11 +13,11 @@
 
 #include "platform/platform.h"
 
-DoorState door_state;                           // the one visit of this run
-DropInfo drop_info;                             // the drop file as read, changed by the game, written back
-PlayerRecord player;                            // the caller's own record of the host's player file
+DoorState door_state;   // the one visit of this run
+DropInfo drop_info;     // the drop file as read, changed by the game, written back
+PlayerRecord player;    // the caller's own record of the host's player file
 
-constexpr int32_t most_minutes = 1440;          // no visit is longer than a day
+constexpr int32_t most_minutes = 1440;   // no visit is longer than a day
 
 /* Local mode has no caller's line: without a console no key can ever come. */
 void end_for_want_of_console()
@@ -89,8 +89,8 @@ static std::string line_problem(int error_number)
     if (!drop_info.use_fossil)
         line = "COM" + std::to_string(com_port) + "'s serial device " + device_path(com_port) +
                (chosen_device(com_port) ? " (" + variable + ")" : " (set " + variable + " to name another)");
-    return "Async Structure was NOT initialized properly! " + line + " cannot be used: " +
-           error_words(error_number) + ".";
+    return "Async Structure was NOT initialized properly! " + line + " cannot be used: " + error_words(error_number) +
+           ".";
 }
 
 /* Take over the caller's line; on failure the visit ends through the chain. */

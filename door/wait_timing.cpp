@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-constexpr int64_t longest_sleep_ms = 1000;      // a waiting door looks at its limits at least this often
-constexpr int64_t key_sequence_ms = 50;         // a lone ESC on the console becomes the ESC key after this
+constexpr int64_t longest_sleep_ms = 1000;   // a waiting door looks at its limits at least this often
+constexpr int64_t key_sequence_ms = 50;      // a lone ESC on the console becomes the ESC key after this
 
 /* Ticks until the status line's clock shows another second, given the ticks left on the visit. */
 static int32_t ticks_to_clock_change(int32_t ticks_left)

@@ -11,8 +11,8 @@
 
 #include "platform/platform.h"
 
-FILE* monster_file;              // "Monster.dat", open for the whole run
-MonsterRecord editor_monster;    // the record in memory, kept between operations
+FILE* monster_file;             // "Monster.dat", open for the whole run
+MonsterRecord editor_monster;   // the record in memory, kept between operations
 
 /* A first run starts the roster empty, in a file made anew (never through a link left under its name);
  * any other failure to open it is the run-time error. Every save goes to the one file opened here. */

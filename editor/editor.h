@@ -9,15 +9,15 @@
 constexpr char monster_file_name[] = "Monster.dat";   // in the current directory, the module directory
 
 // editor.cpp
-extern FILE* monster_file;              // "Monster.dat", open from start-up to the end of the run
-extern MonsterRecord editor_monster;    // the one record that every operation fills, shows and saves
-void open_monster_file();               // open "Monster.dat", or create it empty
+extern FILE* monster_file;             // "Monster.dat", open from start-up to the end of the run
+extern MonsterRecord editor_monster;   // the one record that every operation fills, shows and saves
+void open_monster_file();              // open "Monster.dat", or create it empty
 void close_monster_file();
-void editor_menu();                     // until Q
-void add_monster();                     // typed, shown, saved at the end of the file on Enter or Y
-void edit_monster();                    // one record by its number on screen, from 1
-void list_monsters();                   // every record, a screen each
-void show_monster();                    // editor_monster as seven lines
+void editor_menu();     // until Q
+void add_monster();     // typed, shown, saved at the end of the file on Enter or Y
+void edit_monster();    // one record by its number on screen, from 1
+void list_monsters();   // every record, a screen each
+void show_monster();    // editor_monster as seven lines
 
 // roster_text.cpp
 //

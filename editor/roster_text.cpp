@@ -23,10 +23,10 @@
 #include "platform/platform.h"
 
 constexpr int exit_done = 0;
-constexpr int exit_file_error = 1;     // a file could not be opened, read or written
-constexpr int exit_usage = 2;          // the command line is not understood
-constexpr int exit_refused = 3;        // a monster that the text form cannot carry, or a line that is no monster
-constexpr size_t longest_line = 1024;  // far beyond the longest monster's line, so a line cut here is refused
+constexpr int exit_file_error = 1;      // a file could not be opened, read or written
+constexpr int exit_usage = 2;           // the command line is not understood
+constexpr int exit_refused = 3;         // a monster that the text form cannot carry, or a line that is no monster
+constexpr size_t longest_line = 1024;   // far beyond the longest monster's line, so a line cut here is refused
 constexpr int fields_per_line = 7;
 
 struct TextField {
@@ -123,8 +123,8 @@ static bool texts_fit_lines(const std::vector<MonsterRecord>& monsters)
             const char* unfit = unfit_character(monsters[i].*field.text);
             if (!unfit)
                 continue;
-            complain("record " + std::to_string(i + 1) + " (" + shown_text(monsters[i].name) + ") is not exported: its " +
-                     field.label + " holds " + unfit);
+            complain("record " + std::to_string(i + 1) + " (" + shown_text(monsters[i].name) +
+                     ") is not exported: its " + field.label + " holds " + unfit);
             fit = false;
         }
     }

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/harness.h"
 
-constexpr uint8_t mark_char = 0xB0;    // a shade no ANSI byte stream is asked to leave alone by chance
+constexpr uint8_t mark_char = 0xB0;   // a shade no ANSI byte stream is asked to leave alone by chance
 constexpr uint8_t mark_attribute = 0x5E;
 
 /* True when the cell lies outside the window. */

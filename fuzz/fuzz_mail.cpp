@@ -37,8 +37,8 @@ static void make_world()
 {
     host_dir = make_temp_dir();
     module_dir = make_temp_dir();
-    write_file(host_dir + "Player.dat", named_record("Coral Blue") + named_record("Barnacle Bill") +
-                                            named_record("Marina"));
+    write_file(host_dir + "Player.dat",
+               named_record("Coral Blue") + named_record("Barnacle Bill") + named_record("Marina"));
     harness_reset();
     door_state.host_dir = host_dir;
     door_state.module_dir = module_dir;
@@ -81,9 +81,8 @@ static void check_written_letter(const std::string& name)
 /* Enough Escapes to finish every pause and answer that the letters and keys can ask for. */
 static std::string closing_keys(const std::string& keys, const std::vector<std::string>& letters)
 {
-    size_t answers = static_cast<size_t>(std::count_if(keys.begin(), keys.end(), [](char c) {
-        return c == 'Y' || c == 'y' || c == '\r';
-    }));
+    size_t answers = static_cast<size_t>(
+        std::count_if(keys.begin(), keys.end(), [](char c) { return c == 'Y' || c == 'y' || c == '\r'; }));
     size_t lines = 0;
     for (const std::string& letter : letters)
         lines += static_cast<size_t>(std::count(letter.begin(), letter.end(), '\n'));

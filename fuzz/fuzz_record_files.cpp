@@ -72,8 +72,7 @@ static void check_monster_copy(const std::string& bytes, uint16_t number)
             int32_t index = pick == 0 ? 0 : pick == 1 ? count / 2 : count - 1;
             MonsterRecord drawn, stored;
             pick_monster(drawn);
-            decode_monster_record(reinterpret_cast<const uint8_t*>(bytes.data()) + index * monster_record_size,
-                                  stored);
+            decode_monster_record(reinterpret_cast<const uint8_t*>(bytes.data()) + index * monster_record_size, stored);
             if (!same_monster(drawn, stored))
                 abort();
         }

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decode_monster_record(encoded, again);
     if (again.name != monster.name || again.weapon != monster.weapon ||
         again.death_statement != monster.death_statement || again.strength != monster.strength ||
-        again.hit_points != monster.hit_points || monster.name.size() > 60 ||
-        monster.death_statement.size() > 100)
+        again.hit_points != monster.hit_points || monster.name.size() > 60 || monster.death_statement.size() > 100)
         abort();
     return 0;
 }

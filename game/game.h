@@ -14,20 +14,20 @@
 constexpr size_t text_line_length = 255;   // characters of a line of a text file that are kept: a DOS string
 
 struct GameState {
-    int16_t fights_left = 0;          // = 15 at start-up // water fights left in this visit
-    int16_t speed = 0;                // defense / 2 + strength / 2, each halved on its own
-    bool seen_great_dolphin = false;  // the Great Dolphin was visited in this visit
-    bool lord35_mode = false;         // "LORD35.YES" in the module directory: shells can be rented
-    bool bank_tip_taken = false;      // the rowboat was shaken in this visit
-    bool wild_time_used = false;      // the healer's once-per-visit Wild Time was had
+    int16_t fights_left = 0;           // = 15 at start-up // water fights left in this visit
+    int16_t speed = 0;                 // defense / 2 + strength / 2, each halved on its own
+    bool seen_great_dolphin = false;   // the Great Dolphin was visited in this visit
+    bool lord35_mode = false;          // "LORD35.YES" in the module directory: shells can be rented
+    bool bank_tip_taken = false;       // the rowboat was shaken in this visit
+    bool wild_time_used = false;       // the healer's once-per-visit Wild Time was had
 };
 
 // state.cpp
-extern GameState game_state;                          // the one visit's values; never stored
-void update_speed();                                  // speed from defense and strength, each halved on its own
-int16_t saturate_int16(int32_t value);                // past the 16-bit range: its nearer limit instead of wrapping
-int32_t saturate_int32(int64_t value);                // past the 32-bit range: its nearer limit instead of wrapping
-int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as saturate_int32 does
+extern GameState game_state;                    // the one visit's values; never stored
+void update_speed();                            // speed from defense and strength, each halved on its own
+int16_t saturate_int16(int32_t value);          // past the 16-bit range: its nearer limit instead of wrapping
+int32_t saturate_int32(int64_t value);          // past the 32-bit range: its nearer limit instead of wrapping
+int32_t saturating_add(int32_t a, int32_t b);   // a + b, saturated as saturate_int32 does
 
 // random.cpp
 //
@@ -35,7 +35,7 @@ int32_t saturating_add(int32_t a, int32_t b);         // a + b, saturated as sat
 // the values drawn and reset the stream (script_random, random_reset, in
 // tests/support/entry_points.h).
 void seed_random(uint32_t seed);
-int32_t random_range(int32_t low, int32_t high);      // uniform, both ends included
+int32_t random_range(int32_t low, int32_t high);   // uniform, both ends included
 
 // shared_files.cpp
 //
@@ -43,57 +43,59 @@ int32_t random_range(int32_t low, int32_t high);      // uniform, both ends incl
 // checked operations (platform/platform.h), which end the visit through
 // fatal_file_error; a line of a file written for the other nodes goes through
 // write_shared_line, which also removes the file when it fails.
-std::string player_number_text();                     // names per-player files: decimal, no leading zeros
-int copy_whole_file(const std::string& source, const std::string& destination);  // 0-4
+std::string player_number_text();   // names per-player files: decimal, no leading zeros
+int copy_whole_file(const std::string& source, const std::string& destination);   // 0-4
 bool file_is_present(const std::string& path);
-void open_player_copy();                              // the visit's working copy of the host's player file
-void close_player_copy();                             // closed and deleted
-long player_copy_count();                             // whole records in the working copy
-bool read_player_copy(long number, PlayerRecord& record);  // false when number is no record
-bool read_player_summary(long number, PlayerSummary& summary);  // the player list's fields; false when no record
-void mark_staying_out();                              // "Out." + number in the host directory
-void append_news(const std::string& text);            // one three-line entry in "LogNow.txt"
-void copy_shared_file(const std::string& source, const std::string& copy);  // tried for about a second, else fatal
-FILE* open_working_copy(const std::string& source, const std::string& copy);  // kept open and locked while used
-int lock_shared_directory(const std::string& dir);    // "OQUA.lck" held; fatal when it cannot be had
-void write_shared_line(FILE* f, const std::string& line, const std::string& path);  // the file removed when it fails
-void finish_written_file(FILE* f, const std::string& path);  // on the disk, still open; the file removed when it fails
-void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared);  // renamed over, closed
-void replace_with_line(const std::string& shared, const std::string& rebuilt, const std::string& line);  // via rebuilt, renamed over shared
-void sweep_leftovers();                               // working files of ended visits removed, at start-up
+void open_player_copy();                                         // the visit's working copy of the host's player file
+void close_player_copy();                                        // closed and deleted
+long player_copy_count();                                        // whole records in the working copy
+bool read_player_copy(long number, PlayerRecord& record);        // false when number is no record
+bool read_player_summary(long number, PlayerSummary& summary);   // the player list's fields; false when no record
+void mark_staying_out();                                         // "Out." + number in the host directory
+void append_news(const std::string& text);                       // one three-line entry in "LogNow.txt"
+void copy_shared_file(const std::string& source, const std::string& copy);     // tried for about a second, else fatal
+FILE* open_working_copy(const std::string& source, const std::string& copy);   // kept open and locked while used
+int lock_shared_directory(const std::string& dir);   // "OQUA.lck" held; fatal when it cannot be had
+void write_shared_line(FILE* f, const std::string& line, const std::string& path);   // the file removed when it fails
+void finish_written_file(FILE* f, const std::string& path);   // on the disk, still open; the file removed when it fails
+void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt,
+                         const std::string& shared);   // renamed over, closed
+void replace_with_line(const std::string& shared, const std::string& rebuilt,
+                       const std::string& line);   // via rebuilt, renamed over shared
+void sweep_leftovers();                            // working files of ended visits removed, at start-up
 
 // startup.cpp
-int game_main(int argc, char** argv);                 // the program body of oqua
-void intro_story();                                   // three screens: the beach, the dream, the warning
-void post_office_question();                          // the post office first, before the day's check
-std::string date_text(int year, int month, int day);  // 1995731 for 31 July 1995
-bool is_new_day();                                    // the date file rewritten on a new day; the caller holds the lock
-bool has_played_today();                              // a new day empties the registry first
-void record_played_today();                           // this player's line added to the registry
-void wake_up();                                       // on the beach: the fairy, the death news
-void end_of_visit_save();                             // the game's exit hook
+int game_main(int argc, char** argv);                  // the program body of oqua
+void intro_story();                                    // three screens: the beach, the dream, the warning
+void post_office_question();                           // the post office first, before the day's check
+std::string date_text(int year, int month, int day);   // 1995731 for 31 July 1995
+bool is_new_day();            // the date file rewritten on a new day; the caller holds the lock
+bool has_played_today();      // a new day empties the registry first
+void record_played_today();   // this player's line added to the registry
+void wake_up();               // on the beach: the fairy, the death news
+void end_of_visit_save();     // the game's exit hook
 
 // screens.cpp
 void print_separator();
 void print_centred(const std::string& title);
 std::string format_thousands(int32_t value);
-void show_title(const std::string& title);            // clear_screen, print_centred, print_separator, " "
-void show_wish_prompt();                              // " ", then "State your wish" + handle, no line end
+void show_title(const std::string& title);   // clear_screen, print_centred, print_separator, " "
+void show_wish_prompt();                     // " ", then "State your wish" + handle, no line end
 void show_menu_prompt(char default_key);
-void show_choice(char key, const std::string& text);  // marker in 12 and 11, then the text
-char read_menu_key(char enter_key);                   // get_key upper-cased; Enter gives enter_key (0: none)
+void show_choice(char key, const std::string& text);   // marker in 12 and 11, then the text
+char read_menu_key(char enter_key);                    // get_key upper-cased; Enter gives enter_key (0: none)
 
 // main_menu.cpp
-void main_menu();                                     // until Q or the player's death
-void information_screen();                            // the credits and the hints
-void character_view();                                // the record's figures and the Water Pixie
+void main_menu();            // until Q or the player's death
+void information_screen();   // the credits and the hints
+void character_view();       // the record's figures and the Water Pixie
 
 // bank.cpp
-void bank_menu();                                     // the teller, until Q or the tip
+void bank_menu();   // the teller, until Q or the tip
 
 // dolphins_rest.cpp
-void dolphins_rest_menu();                            // until Q
-void visit_great_dolphin();                           // once a visit; may add strength or defense
-void water_pixie_stand();                             // until Q
-void buy_water_pixie();                               // 100 pearls per level
-void shell_renter();                                  // a paid shell ends the visit
+void dolphins_rest_menu();    // until Q
+void visit_great_dolphin();   // once a visit; may add strength or defense
+void water_pixie_stand();     // until Q
+void buy_water_pixie();       // 100 pearls per level
+void shell_renter();          // a paid shell ends the visit

@@ -34,7 +34,9 @@ static const LeftoverName module_leftovers[] = {
 
 // LORD's directory: the news file's copy and rebuild, and the drop file's rebuild (named by the node).
 static const LeftoverName host_leftovers[] = {
-    {"Oqua", ".tmp"}, {"Oqua", ".now"}, {"OquaINFO.", ""},
+    {"Oqua", ".tmp"},
+    {"Oqua", ".now"},
+    {"OquaINFO.", ""},
 };
 
 /* True when text is one or more decimal digits. */

@@ -7,11 +7,11 @@
 #include <string>
 
 constexpr int player_record_size = 236;
-constexpr int player_name_capacity = 71;     // characters of the name at offset 0
-constexpr uint8_t killed_in_ocean = 5;       // the value of dead for a player a monster killed here
+constexpr int player_name_capacity = 71;   // characters of the name at offset 0
+constexpr uint8_t killed_in_ocean = 5;     // the value of dead for a player a monster killed here
 
 struct PlayerRecord {
-    uint8_t image[player_record_size] = {};  // the record as read; unnamed bytes are written back from here
+    uint8_t image[player_record_size] = {};   // the record as read; unnamed bytes are written back from here
     std::string name;              // offset 0, length-prefixed; the player's name in the host game; only read
     int16_t hit_points = 0;        // offset 72
     int16_t max_hit_points = 0;    // offset 78
@@ -40,6 +40,6 @@ struct PlayerSummary {
 };
 
 // player_record.cpp
-void decode_player_record(const uint8_t* bytes, PlayerRecord& record);   // image and fields from 236 bytes
-void decode_player_summary(const uint8_t* bytes, PlayerSummary& summary);  // the list's three fields only
-void encode_player_record(const PlayerRecord& record, uint8_t* bytes);   // the image with every written field set
+void decode_player_record(const uint8_t* bytes, PlayerRecord& record);      // image and fields from 236 bytes
+void decode_player_summary(const uint8_t* bytes, PlayerSummary& summary);   // the list's three fields only
+void encode_player_record(const PlayerRecord& record, uint8_t* bytes);      // the image with every written field set

@@ -56,9 +56,18 @@ static bool bartender_pass()
 {
     draw_bartender_menu();
     switch (read_menu_key('Q')) {
-    case 'G': answer_great_dolphin(); finish_answer(); return true;
-    case 'S': answer_sharks(); finish_answer(); return true;
-    case 'R': answer_renting_a_shell(); finish_answer(); return true;
+    case 'G':
+        answer_great_dolphin();
+        finish_answer();
+        return true;
+    case 'S':
+        answer_sharks();
+        finish_answer();
+        return true;
+    case 'R':
+        answer_renting_a_shell();
+        finish_answer();
+        return true;
     case 'T': tip_bartender(); return true;
     case 'Q': return false;
     default: return true;

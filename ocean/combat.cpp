@@ -112,8 +112,7 @@ static void attack(Battle& b)
     if (critical)
         damage *= 4;
     b.monster_hit_points = saturating_add(b.monster_hit_points, -damage);
-    write_line("`3You hit `!" + b.monster.name + " `3for `!" + std::to_string(damage) +
-               " `3hitpoints of damage!");
+    write_line("`3You hit `!" + b.monster.name + " `3for `!" + std::to_string(damage) + " `3hitpoints of damage!");
     if (b.monster_hit_points > 0)
         monster_strikes_back(b);
     else
@@ -129,19 +128,13 @@ static void use_water_pixie(Battle& b)
         return;
     }
     switch (random_range(1, 4)) {
-    case 1:
-        write_line("`3The Water Pixie somehow causes you to be far away from `!" + b.monster.name);
-        break;
+    case 1: write_line("`3The Water Pixie somehow causes you to be far away from `!" + b.monster.name); break;
     case 2:
         write_line("`3The Water Pixie creates a whirlpool effect causing `!");
         write_line(b.monster.name + " `3to be swept away");
         break;
-    case 3:
-        write_line("`3The Water Pixie has somehow caused the death of `!" + b.monster.name);
-        break;
-    default:
-        write_line("`!" + b.monster.name + " `3seems confused and slowly turns and swims away");
-        break;
+    case 3: write_line("`3The Water Pixie has somehow caused the death of `!" + b.monster.name); break;
+    default: write_line("`!" + b.monster.name + " `3seems confused and slowly turns and swims away"); break;
     }
     b.fought = true;
     drop_info.has_fairy = false;

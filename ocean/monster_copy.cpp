@@ -15,13 +15,13 @@
 constexpr long most_usable_monsters = 65535;   // the roster's count is held in 16 bits
 
 struct MonsterCopyFile {
-    FILE* file = nullptr;       // the open working copy while the player is at sea
-    std::string path;           // its name while it may exist, for the delete
-    uint16_t records = 0;       // whole records in the copy
-    bool hook_added = false;    // the copy's delete is on this visit's exit-hook chain
+    FILE* file = nullptr;      // the open working copy while the player is at sea
+    std::string path;          // its name while it may exist, for the delete
+    uint16_t records = 0;      // whole records in the copy
+    bool hook_added = false;   // the copy's delete is on this visit's exit-hook chain
 };
 
-static MonsterCopyFile monster_copy;  // the one player's copy of this run
+static MonsterCopyFile monster_copy;   // the one player's copy of this run
 
 /* The roster is missing, or holds no whole record: either way there is nothing to fight. The caller is
  * asked to tell the sysop, and the sysop's log says what is wrong. */

@@ -23,8 +23,8 @@ struct MonsterRecord {
 
 // monster_file.cpp
 void decode_monster_record(const uint8_t* bytes, MonsterRecord& record);
-void encode_monster_record(const MonsterRecord& record, uint8_t* bytes);  // texts cut to capacity, rest zero
-void derive_monster_values(MonsterRecord& record);    // pearls, experience, hit points from strength
-long monster_count(FILE* file);                       // whole records; -1 + errno on failure
+void encode_monster_record(const MonsterRecord& record, uint8_t* bytes);   // texts cut to capacity, rest zero
+void derive_monster_values(MonsterRecord& record);   // pearls, experience, hit points from strength
+long monster_count(FILE* file);                      // whole records; -1 + errno on failure
 bool read_monster(FILE* file, long index, MonsterRecord& record);
-bool write_monster(FILE* file, long index, const MonsterRecord& record);  // at count, appends
+bool write_monster(FILE* file, long index, const MonsterRecord& record);   // at count, appends

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
-inline int16_t get_i16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+inline int16_t get_i16(const uint8_t* p)
+{
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
 inline int32_t get_i32(const uint8_t* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-/* Only the last component is matched ignoring case, so the directory part is split off first; a bare name lives in ".". */
+/* Only the last component is matched ignoring case, so the directory part is split off first; a bare name lives in ".".
+ */
 static void split_path(const std::string& path, std::string& dir, std::string& name)
 {
     size_t slash = path.find_last_of('/');

@@ -30,10 +30,10 @@ constexpr int lock_pause_ms = 5;        // between two tries: a second of them i
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 
 struct HeldLock {
-    dev_t device;       // the lock file, whatever path named it: a module directory may be LORD's own
+    dev_t device;   // the lock file, whatever path named it: a module directory may be LORD's own
     ino_t inode;
-    int fd;             // the descriptor that holds the flock
-    int depth;          // how often the lock was taken and not yet given up
+    int fd;      // the descriptor that holds the flock
+    int depth;   // how often the lock was taken and not yet given up
 };
 
 struct DirectoryLocks {

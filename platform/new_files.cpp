@@ -25,7 +25,7 @@
 #include <cerrno>
 
 constexpr mode_t new_file_mode = 0660;   // before the umask: the BBS's user and its group
-constexpr int name_attempts = 5;          // an entry planted again as fast as it goes ends the create
+constexpr int name_attempts = 5;         // an entry planted again as fast as it goes ends the create
 
 /* The directory a path's last component lives in; a bare name lives in ".". */
 static std::string directory_of(const std::string& path)

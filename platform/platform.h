@@ -10,9 +10,9 @@
 
 // about.cpp
 
-extern const char oquarine_version[];                    // "2.1": the status line's and every --version's
-bool answer_about(const std::string& argument, const char* program, const char* help);  // --help, --version on stdout
-int usage_error(const char* program, const std::string& problem);  // one line on standard error; returns 2
+extern const char oquarine_version[];   // "2.1": the status line's and every --version's
+bool answer_about(const std::string& argument, const char* program, const char* help);   // --help, --version on stdout
+int usage_error(const char* program, const std::string& problem);   // one line on standard error; returns 2
 
 // files.cpp
 //
@@ -23,19 +23,20 @@ int usage_error(const char* program, const std::string& problem);  // one line o
 // file created anew takes the name its caller gave. Only regular files are
 // opened (links to them included): anything else fails with EISDIR or EINVAL.
 
-std::string resolve_dos_name(const std::string& path);   // existing entry ignoring case, else path
-FILE* open_dos_file(const std::string& path, const char* mode);  // "rb" or "r+b" on the resolved name; nullptr + errno
-int open_dos_fd(const std::string& path, int flags);     // open(2) for reading or updating; -1 + errno
-std::string file_kind_text(const std::string& path);     // "a FIFO", "a directory", ...; empty for a regular file or none
-bool dos_file_exists(const std::string& path);           // a regular file opens for reading
-bool dos_file_missing(const std::string& path);          // no entry of that name in any case (a dangling link is one)
-bool remove_dos_file(const std::string& path);           // false + errno
-bool rename_dos_file(const std::string& from, const std::string& to);  // atomic replace; false + errno
-bool link_new_dos_file(const std::string& existing, const std::string& name);  // a second name; EEXIST when taken
-bool read_text_line(FILE* f, std::string& line, size_t max_length);    // line ends at LF, CR before it dropped; false at end
-bool write_text_line(FILE* f, const std::string& line);                // the line and CR LF
-bool close_dos_file(FILE* f);                            // fclose; false + errno when a buffered write failed
-std::string dir_with_slash(const std::string& dir);      // append '/' unless empty or ending in '/', '\' or ':'
+std::string resolve_dos_name(const std::string& path);            // existing entry ignoring case, else path
+FILE* open_dos_file(const std::string& path, const char* mode);   // "rb" or "r+b" on the resolved name; nullptr + errno
+int open_dos_fd(const std::string& path, int flags);              // open(2) for reading or updating; -1 + errno
+std::string file_kind_text(const std::string& path);   // "a FIFO", "a directory", ...; empty for a regular file or none
+bool dos_file_exists(const std::string& path);         // a regular file opens for reading
+bool dos_file_missing(const std::string& path);        // no entry of that name in any case (a dangling link is one)
+bool remove_dos_file(const std::string& path);         // false + errno
+bool rename_dos_file(const std::string& from, const std::string& to);           // atomic replace; false + errno
+bool link_new_dos_file(const std::string& existing, const std::string& name);   // a second name; EEXIST when taken
+bool read_text_line(FILE* f, std::string& line,
+                    size_t max_length);                   // line ends at LF, CR before it dropped; false at end
+bool write_text_line(FILE* f, const std::string& line);   // the line and CR LF
+bool close_dos_file(FILE* f);                             // fclose; false + errno when a buffered write failed
+std::string dir_with_slash(const std::string& dir);       // append '/' unless empty or ending in '/', '\' or ':'
 
 // new_files.cpp
 //
@@ -51,12 +52,13 @@ struct Replacement {
     bool group_lost = false;      // the replaced file's group could not be given to the new one
 };
 
-int create_new_fd(const std::string& path);               // a new empty file, read-write and locked; -1 + errno
-FILE* create_new_file(const std::string& path);          // the same as a "w+b" stream
-bool flush_to_disk(int fd);                              // fsync
-bool flush_directory(const std::string& path);           // fsync of the directory that holds path
-bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes);  // rename with flushes
-bool remove_unheld_file(const std::string& path);        // a leftover no one holds (or a link) removed; true when it was
+int create_new_fd(const std::string& path);       // a new empty file, read-write and locked; -1 + errno
+FILE* create_new_file(const std::string& path);   // the same as a "w+b" stream
+bool flush_to_disk(int fd);                       // fsync
+bool flush_directory(const std::string& path);    // fsync of the directory that holds path
+bool replace_file(int fd, const std::string& rebuilt, const std::string& shared,
+                  Replacement& notes);              // rename with flushes
+bool remove_unheld_file(const std::string& path);   // a leftover no one holds (or a link) removed; true when it was
 
 // checked_files.cpp
 //
@@ -65,19 +67,19 @@ bool remove_unheld_file(const std::string& path);        // a leftover no one ho
 // (the run-time error report, then the exit hooks), the setup program's
 // report; the tools' term_file_error until one is registered.
 
-using FileFailure = void (*)(int error_number, const char* action, const std::string& path);  // must not return
+using FileFailure = void (*)(int error_number, const char* action, const std::string& path);   // must not return
 
-void set_file_failure(FileFailure action);               // the program's end on a failed file operation
-[[noreturn]] void file_operation_failed(int error_number, const char* action, const std::string& path);  // that end
-FILE* open_file_checked(const std::string& path, const char* mode);  // open_dos_file, or the end
-FILE* create_file_checked(const std::string& path);      // create_new_file, or the end
-void close_file_checked(FILE* f, const std::string& path);  // a buffered write that failed is the end too
-void write_line_checked(FILE* f, const std::string& line, const std::string& path);  // one CR LF line, or the end
-bool read_line_checked(FILE* f, std::string& line, size_t max_length, const std::string& path);  // false at end
-void remove_file_checked(const std::string& path);       // remove_dos_file, or the end
-size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path);  // 0 at end; EINTR read again
-bool write_fd_checked(int fd, const char* bytes, size_t size, const std::string& path);  // false: disk or file full
-void close_fd_checked(int fd, const std::string& path);  // close(2), or the end
+void set_file_failure(FileFailure action);   // the program's end on a failed file operation
+[[noreturn]] void file_operation_failed(int error_number, const char* action, const std::string& path);   // that end
+FILE* open_file_checked(const std::string& path, const char* mode);   // open_dos_file, or the end
+FILE* create_file_checked(const std::string& path);                   // create_new_file, or the end
+void close_file_checked(FILE* f, const std::string& path);            // a buffered write that failed is the end too
+void write_line_checked(FILE* f, const std::string& line, const std::string& path);   // one CR LF line, or the end
+bool read_line_checked(FILE* f, std::string& line, size_t max_length, const std::string& path);   // false at end
+void remove_file_checked(const std::string& path);                                        // remove_dos_file, or the end
+size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path);        // 0 at end; EINTR read again
+bool write_fd_checked(int fd, const char* bytes, size_t size, const std::string& path);   // false: disk or file full
+void close_fd_checked(int fd, const std::string& path);                                   // close(2), or the end
 
 // lock.cpp
 //
@@ -87,28 +89,29 @@ void close_fd_checked(int fd, const std::string& path);  // close(2), or the end
 // tried until about a second passes in which it does not change hands (its
 // holders set the file's times); a process takes its own lock again freely.
 
-int lock_directory(const std::string& dir);              // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
+int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
 
 // report.cpp
 
-std::string runtime_error_text(int error_number, const char* action, const std::string& path);  // "Runtime error N ..."
+std::string runtime_error_text(int error_number, const char* action,
+                               const std::string& path);   // "Runtime error N ..."
 std::string runtime_error_report(int error_number, const std::string& words, const char* action,
-                                 const std::string& path);  // the same with words of its own
-std::string error_words(int error_number);               // "No such file or directory (error 2)"
+                                 const std::string& path);   // the same with words of its own
+std::string error_words(int error_number);                   // "No such file or directory (error 2)"
 
 // terminal.cpp
 //
 // The sysop tools draw on their own terminal: clear, colour, a line typed
 // with the usual editing, one key without echo. Colours are PC numbers 0-15.
 
-void term_start();                                       // remember the terminal settings (restored at exit), input afresh
+void term_start();   // remember the terminal settings (restored at exit), input afresh
 void term_clear();
 void term_colour(int colour);
-void term_write(const std::string& text);                // no line end
+void term_write(const std::string& text);   // no line end
 void term_write_line(const std::string& text);
-std::string term_read_line();                            // echoed, with Backspace; the line end not included
-int term_read_key();                                     // one key, no echo; Enter is 13; -1 at end of input
-int term_read_upper_key();                               // term_read_key with letters upper-cased
-bool term_input_ended();                                 // standard input has ended: no key will come
-[[noreturn]] void term_file_error(int error_number, const char* action, const std::string& path);  // report, exit 1
+std::string term_read_line();   // echoed, with Backspace; the line end not included
+int term_read_key();            // one key, no echo; Enter is 13; -1 at end of input
+int term_read_upper_key();      // term_read_key with letters upper-cased
+bool term_input_ended();        // standard input has ended: no key will come
+[[noreturn]] void term_file_error(int error_number, const char* action, const std::string& path);   // report, exit 1

@@ -20,13 +20,13 @@
 
 MailBuffer mail_buffer;   // the one letter being written or read
 
-constexpr int wrap_width = 70;          // characters of a line before the editor wraps it
-constexpr int last_wiped_column = 79;   // the wrap blanks the carried word up to here
-constexpr int scroll_row = 20;          // below this row the editor redraws its last lines
-constexpr int scroll_back = 10;         // earlier lines shown again above the current one
-constexpr int most_lines = 85;          // a letter never holds more; the oldest 50 then go
+constexpr int wrap_width = 70;                            // characters of a line before the editor wraps it
+constexpr int last_wiped_column = 79;                     // the wrap blanks the carried word up to here
+constexpr int scroll_row = 20;                            // below this row the editor redraws its last lines
+constexpr int scroll_back = 10;                           // earlier lines shown again above the current one
+constexpr int most_lines = 85;                            // a letter never holds more; the oldest 50 then go
 constexpr int kept_lines = most_lines - mail_lines / 2;   // the 35 lines left after the oldest went
-constexpr uint16_t last_sequence = 65535;   // the reader counts letters in 16 bits
+constexpr uint16_t last_sequence = 65535;                 // the reader counts letters in 16 bits
 
 /* The name of a letter of the given mailbox. */
 static std::string mail_path(uint16_t owner, uint16_t sequence)

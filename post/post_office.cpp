@@ -49,7 +49,10 @@ static bool post_office_pass()
     char key = read_menu_key('Q');
     switch (key) {
     case 'L': list_players(); break;
-    case 'W': list_players(); without_page_pause(write_mail); break;
+    case 'W':
+        list_players();
+        without_page_pause(write_mail);
+        break;
     case 'R': without_page_pause(read_mail); break;
     case 'V': mystic_dolphin(); break;
     default: break;

@@ -11,38 +11,37 @@
 
 #include "platform/platform.h"
 
-static const char help[] =
-    "Usage: oquasetup\n"
-    "       oquasetup --lord DIR --module DIR install\n"
-    "       oquasetup --lord DIR --module DIR uninstall\n"
-    "       oquasetup --module DIR --lord35 yes|no\n"
-    "Without arguments, the Oquarine setup menu; run it in the module directory.\n"
-    "With them, one command for a script; the working directory plays no part.\n"
-    "\n"
-    "  install    add the module's entry, the command line \"<module DIR>oqua *\n"
-    "             <LORD DIR>\" and its title, to 3rdparty.dat in LORD's directory,\n"
-    "             and write OQUA.cfg (the two directories) into both directories\n"
-    "  uninstall  remove every entry of the module for these directories from\n"
-    "             3rdparty.dat, the copies of OQUA.cfg in both directories that\n"
-    "             name them, and LORD35.YES in the module directory\n"
-    "  --lord35   yes: LORD is version 3.5 or later, which opens the shell renter\n"
-    "             (LORD35.YES is created in the module directory); no: it is not\n"
-    "             (LORD35.YES is deleted)\n"
-    "\n"
-    "Each DIR is a whole path from /, without blanks; a missing ending / is added.\n"
-    "Before it writes anything, install checks that both directories exist, that\n"
-    "LORD's holds 3rdparty.dat and that the module's holds an executable oqua.\n"
-    "\n"
-    "Exit codes: 0 done, 1 refused or a file operation failed, 2 a wrong command\n"
-    "line; the reason is one line on standard error.\n"
-    "oquasetup --help and oquasetup --version print this text and the version.\n";
+static const char help[] = "Usage: oquasetup\n"
+                           "       oquasetup --lord DIR --module DIR install\n"
+                           "       oquasetup --lord DIR --module DIR uninstall\n"
+                           "       oquasetup --module DIR --lord35 yes|no\n"
+                           "Without arguments, the Oquarine setup menu; run it in the module directory.\n"
+                           "With them, one command for a script; the working directory plays no part.\n"
+                           "\n"
+                           "  install    add the module's entry, the command line \"<module DIR>oqua *\n"
+                           "             <LORD DIR>\" and its title, to 3rdparty.dat in LORD's directory,\n"
+                           "             and write OQUA.cfg (the two directories) into both directories\n"
+                           "  uninstall  remove every entry of the module for these directories from\n"
+                           "             3rdparty.dat, the copies of OQUA.cfg in both directories that\n"
+                           "             name them, and LORD35.YES in the module directory\n"
+                           "  --lord35   yes: LORD is version 3.5 or later, which opens the shell renter\n"
+                           "             (LORD35.YES is created in the module directory); no: it is not\n"
+                           "             (LORD35.YES is deleted)\n"
+                           "\n"
+                           "Each DIR is a whole path from /, without blanks; a missing ending / is added.\n"
+                           "Before it writes anything, install checks that both directories exist, that\n"
+                           "LORD's holds 3rdparty.dat and that the module's holds an executable oqua.\n"
+                           "\n"
+                           "Exit codes: 0 done, 1 refused or a file operation failed, 2 a wrong command\n"
+                           "line; the reason is one line on standard error.\n"
+                           "oquasetup --help and oquasetup --version print this text and the version.\n";
 
 // What the command line asks for.
 struct SetupCommand {
-    std::optional<std::string> lord;      // --lord DIR
-    std::optional<std::string> module;    // --module DIR
-    std::optional<std::string> lord35;    // --lord35 yes|no
-    std::string action;                   // "install", "uninstall", or empty
+    std::optional<std::string> lord;     // --lord DIR
+    std::optional<std::string> module;   // --module DIR
+    std::optional<std::string> lord35;   // --lord35 yes|no
+    std::string action;                  // "install", "uninstall", or empty
 };
 
 /* An option's value is the next argument; an option given twice would leave the script's meaning open. */

@@ -16,7 +16,7 @@
 
 SetupState setup_state;   // the one run's directories and mode
 
-static const size_t longest_list_line = 65535;    // lines of 3rdparty.dat are copied whole
+static const size_t longest_list_line = 65535;   // lines of 3rdparty.dat are copied whole
 
 /* The command line of the module's entry in 3rdparty.dat; uninstall looks for exactly this line. */
 std::string entry_line()

@@ -19,12 +19,12 @@
 
 struct WorldPlayer {
     const char* name;
-    uint8_t sex;            // 0 male, 5 female
+    uint8_t sex;   // 0 male, 5 female
     int16_t level;
     int16_t max_hit_points;
     int16_t strength;
     int16_t defense;
-    int32_t gold;           // carried
+    int32_t gold;   // carried
     int32_t bank_gold;
     int32_t experience;
     int16_t kids;
@@ -159,8 +159,7 @@ static bool write_module_list(const std::string& host_dir, const std::string& mo
     FILE* f = create_new_file(host_dir + "3rdparty.dat");
     if (!f)
         return false;
-    bool written = write_text_line(f, module_dir + "oqua * " + host_dir) &&
-                   write_text_line(f, "`!O`3quarine");
+    bool written = write_text_line(f, module_dir + "oqua * " + host_dir) && write_text_line(f, "`!O`3quarine");
     return finish_file(f, written);
 }
 

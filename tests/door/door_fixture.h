@@ -80,4 +80,3 @@ inline std::string drain(const Pty& pty)
     }
     return bytes;
 }
-

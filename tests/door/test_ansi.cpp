@@ -16,7 +16,7 @@ void ansi_text(const std::string& bytes)
 }
 
 class Ansi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { screen_reset(); }
 };
 
@@ -33,7 +33,7 @@ TEST_F(Ansi, CursorSequencesMoveInsideTheWindow)
         {"\x1b[5;10H\x1b[H", 1, 1},
         {"\x1b[0;0H", 1, 1},
         {"\x1b[99;99H", 80, 24},
-        {"\x1b[24;99999;1;1;1H", 80, 24},        // five parameters of up to five digits
+        {"\x1b[24;99999;1;1;1H", 80, 24},   // five parameters of up to five digits
         {"\x1b[10;10H\x1b[3A", 10, 7},
         {"\x1b[10;10H\x1b[A", 10, 9},
         {"\x1b[10;10H\x1b[0A", 10, 9},
@@ -85,13 +85,13 @@ TEST_F(Ansi, GraphicRenditionComposesTheAttribute)
         {"\x1b[5m", 0x87},
         {"\x1b[6m", 0x87},
         {"\x1b[7m", 0x70},
-        {"\x1b[1;34;47m\x1b[7m", 0x1F},          // bright stays with the text
+        {"\x1b[1;34;47m\x1b[7m", 0x1F},   // bright stays with the text
         {"\x1b[7m\x1b[27m", 0x07},
         {"\x1b[8m", 0x00},
         {"\x1b[44m\x1b[8m", 0x11},
         {"\x1b[1;31;44m\x1b[0m", 0x07},
         {"\x1b[1;31;44m\x1b[m", 0x07},
-        {"\x1b[22;39;49m", 0x07},                 // codes ANSI.SYS did not know change nothing
+        {"\x1b[22;39;49m", 0x07},   // codes ANSI.SYS did not know change nothing
         {"\x1b[1m\x1b[32m", 0x0A},
     };
     for (const Case& c : cases) {
@@ -122,9 +122,9 @@ TEST_F(Ansi, UnrecognisedSequencesAreWrittenOutAsCharacters)
         {"\x1b[5z", "\x1b[5z"},
         {"\x1bXy", "\x1bXy"},
         {"\x1b[?25h", "\x1b[?25h"},
-        {"\x1b[123456A", "\x1b[123456A"},         // six digits
+        {"\x1b[123456A", "\x1b[123456A"},             // six digits
         {"\x1b[1;2;3;4;5;6m", "\x1b[1;2;3;4;5;6m"},   // six parameters
-        {"\x1b\x1b[C!", "\x1b !"},                // a second ESC starts afresh
+        {"\x1b\x1b[C!", "\x1b !"},                    // a second ESC starts afresh
     };
     for (const Case& c : cases) {
         screen_reset();
@@ -201,4 +201,4 @@ TEST_F(Ansi, ResetForgetsAHalfReadSequence)
     EXPECT_EQ(screen_row_text(1)[0], 'A');
 }
 
-}  // namespace
+}   // namespace

@@ -28,7 +28,7 @@ void sleep_real_ms(int ms)
 }
 
 class Console : public ::testing::Test {
-protected:
+  protected:
     int master = -1;
     int slave = -1;   // kept open by the test to look at the terminal's settings
 
@@ -191,7 +191,9 @@ TEST_F(Console, PushedKeysComeFirstAndCloseForgetsThem)
     console_push_key(0x44);
     console_open(true);
     type("a");
-    EXPECT_EQ(keys(), std::string("\0\x44" "a", 3));
+    EXPECT_EQ(keys(), std::string("\0\x44"
+                                  "a",
+                                  3));
     console_push_key('q');
     console_close();
     EXPECT_FALSE(console_key_waiting());
@@ -204,7 +206,9 @@ TEST_F(Console, F10IsTakenOutOfTurnAndTheOtherKeysKeepTheirOrder)
     EXPECT_TRUE(console_take_extended_key(0x44));
     EXPECT_FALSE(console_take_extended_key(0x44)) << "taken once";
     EXPECT_FALSE(console_take_extended_key(0x3C)) << "F2 was not typed";
-    EXPECT_EQ(keys(), std::string("a\0\x3b" "Db", 5));
+    EXPECT_EQ(keys(), std::string("a\0\x3b"
+                                  "Db",
+                                  5));
 }
 
 TEST_F(Console, TheTerminalIsRawWhileOpenAndRestoredAfter)
@@ -245,10 +249,7 @@ struct DrawnScreen {
     int row = 1, column = 1;
     uint8_t attribute = 7;
 
-    DrawnScreen()
-    {
-        clear();
-    }
+    DrawnScreen() { clear(); }
 
     void clear()
     {
@@ -302,8 +303,8 @@ struct DrawnScreen {
         for (size_t i = 0; i < bytes.size(); i++) {
             if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
                 size_t end = i + 2;
-                while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' ||
-                                              bytes[end] == '?'))
+                while (end < bytes.size() &&
+                       (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' || bytes[end] == '?'))
                     end++;
                 ASSERT_LT(end, bytes.size());
                 sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
@@ -338,13 +339,15 @@ TEST_F(Console, AfterEveryDrawingTheTerminalShowsTheScreenItsColoursAndItsCursor
         }
         screen_goto(1 + std::rand() % 80, 1 + std::rand() % 25);
         console_draw();
-        std::string cursor = "\x1b[" + std::to_string(console_screen.cursor_y) + ";" +
-                             std::to_string(console_screen.cursor_x) + "H";
+        std::string cursor =
+            "\x1b[" + std::to_string(console_screen.cursor_y) + ";" + std::to_string(console_screen.cursor_x) + "H";
         terminal.take(drawn_to(cursor));
         for (int r = 0; r < 25; r++) {
-            ASSERT_EQ(std::string(terminal.chars[r], 80), screen_row_text(r + 1)) << "round " << round << " row " << r + 1;
+            ASSERT_EQ(std::string(terminal.chars[r], 80), screen_row_text(r + 1))
+                << "round " << round << " row " << r + 1;
             for (int x = 0; x < 80; x++)
-                ASSERT_EQ(terminal.attrs[r][x], console_screen.attrs[r][x]) << "round " << round << " at " << r + 1 << ";" << x + 1;
+                ASSERT_EQ(terminal.attrs[r][x], console_screen.attrs[r][x])
+                    << "round " << round << " at " << r + 1 << ";" << x + 1;
         }
         ASSERT_EQ(terminal.row, console_screen.cursor_y);
         ASSERT_EQ(terminal.column, console_screen.cursor_x);
@@ -445,4 +448,4 @@ TEST(ConsoleHeadless, AConsoleThatCannotBeOpenedIsHeadless)
     console_close();
 }
 
-}  // namespace
+}   // namespace

@@ -48,19 +48,20 @@ TEST(HostileDropFile, BinaryBytesAndTenThousandCharacterLinesReadByTheRules)
     std::string handle = std::string(10000, 'S').replace(0, 10, "`%Sea\x01\x00\xFF\x1b["s);
     std::string status(10000, '\xFE');
     const std::string lines[] = {
-        "\x01\x02\x00\xFF" "7"s,                // 1 no number
-        std::string(10000, '3'),                // 2 digits beyond 32 bits
-        "RIP YES" + std::string(9993, 'x'),     // 3 the exact words only
-        "FAIRY YES",                            // 4
-        "$3C",                                  // 5 hexadecimal 60
-        handle,                                 // 6
-        "\x1b[2J\x07\x00Zed"s,                  // 7
-        "",                                     // 8
-        "257",                                  // 9 the low bits of a number too big
-        "38400 ",                               // 10 a blank after the digits
-        "70000",                                // 11
-        "FOSSIL" + std::string(9994, '\0'),     // 12
-        status,                                 // 13
+        "\x01\x02\x00\xFF"
+        "7"s,                                 // 1 no number
+        std::string(10000, '3'),              // 2 digits beyond 32 bits
+        "RIP YES" + std::string(9993, 'x'),   // 3 the exact words only
+        "FAIRY YES",                          // 4
+        "$3C",                                // 5 hexadecimal 60
+        handle,                               // 6
+        "\x1b[2J\x07\x00Zed"s,                // 7
+        "",                                   // 8
+        "257",                                // 9 the low bits of a number too big
+        "38400 ",                             // 10 a blank after the digits
+        "70000",                              // 11
+        "FOSSIL" + std::string(9994, '\0'),   // 12
+        status,                               // 13
     };
     std::string bytes;
     for (const std::string& line : lines)
@@ -218,4 +219,4 @@ TEST(HostilePlayerFile, ANameSwappedDuringTheVisitReceivesNoRecord)
     EXPECT_TRUE(contains(harness_console(), "is no longer the file the record was read from"));
 }
 
-}  // namespace
+}   // namespace

@@ -60,9 +60,8 @@ TEST(ReadNumbers, ALineTypedByTheCallerIsConverted)
         uint16_t as_word;
     };
     const Case cases[] = {
-        {"12a\r", 0, 0, 0},       {" 12\r", 12, 12, 12},     {"$1F\r", 31, 31, 31},
-        {"\r", 0, 0, 0},          {"-5\r", -5, -5, 0},       {"40000\r", 40000, 0, 40000},
-        {"70000\r", 70000, 0, 0}, {"-32768\r", -32768, -32768, 0},
+        {"12a\r", 0, 0, 0},  {" 12\r", 12, 12, 12},        {"$1F\r", 31, 31, 31},    {"\r", 0, 0, 0},
+        {"-5\r", -5, -5, 0}, {"40000\r", 40000, 0, 40000}, {"70000\r", 70000, 0, 0}, {"-32768\r", -32768, -32768, 0},
     };
     for (const Case& c : cases) {
         harness_reset();
@@ -273,7 +272,8 @@ TEST(ReadLine, TheCallersDeleteIsBackspace)
     harness_keys("55\x7f\r");
     EXPECT_EQ(read_line(), "5");
     EXPECT_EQ(harness_output(), "55\b \b\r\n");
-    harness_keys("12\x7f\x7f\x7f" "7\r");
+    harness_keys("12\x7f\x7f\x7f"
+                 "7\r");
     EXPECT_EQ(read_long(), 7);
 }
 
@@ -300,8 +300,8 @@ TEST(PressAnyKey, LeavesTheCursorWhereThePromptBegan)
     harness_output();
     harness_keys(" ");
     press_any_key();
-    EXPECT_EQ(harness_output(), "\x1b[1;37mPress any key to continue.  \x1b[5;1f" + std::string(28, ' ') +
-                                    std::string(30, '\b'));
+    EXPECT_EQ(harness_output(),
+              "\x1b[1;37mPress any key to continue.  \x1b[5;1f" + std::string(28, ' ') + std::string(30, '\b'));
     EXPECT_EQ(console_screen.cursor_x, 1);
     EXPECT_EQ(console_screen.cursor_y, 5);
     EXPECT_EQ(screen_row_text(5), std::string(80, ' '));

@@ -97,12 +97,12 @@ struct Start {
     int cursor[2] = {1, 1};
     size_t caller_takes = SIZE_MAX;   // bytes the caller takes before the line stays full
     int seconds_left = 3600;
-    int idle_seconds_left = 180;      // before the keyboard time-out
-    bool clock_shown = false;         // the clock has been drawn before the text
-    int clock_moves_ms = 0;           // then the time goes on by so much
-    bool hang_up = false;             // a SIGHUP has come in before the text
-    bool terminate = false;           // a SIGTERM has
-    bool f10 = false;                 // the sysop has pressed F10, which only a wait for room takes out of turn
+    int idle_seconds_left = 180;   // before the keyboard time-out
+    bool clock_shown = false;      // the clock has been drawn before the text
+    int clock_moves_ms = 0;        // then the time goes on by so much
+    bool hang_up = false;          // a SIGHUP has come in before the text
+    bool terminate = false;        // a SIGTERM has
+    bool f10 = false;              // the sysop has pressed F10, which only a wait for room takes out of turn
 };
 
 void begin(const Start& start)
@@ -134,7 +134,8 @@ void begin(const Start& start)
 Outcome finish(bool ended)
 {
     line_memory_take_only(SIZE_MAX);
-    return {harness_output(), console_screen, door_state.poll_count, door_state.clock_delay, door_state.clock_text, ended};
+    return {harness_output(),       console_screen,        door_state.poll_count,
+            door_state.clock_delay, door_state.clock_text, ended};
 }
 
 // Send the pieces either way from the same start; the program's end counts as an outcome.
@@ -190,7 +191,14 @@ const std::vector<std::vector<Piece>> texts = {
     {{counting(90) + "\r\n" + counting(200) + "\n\n\r" + counting(7)}},
     {{std::string("\0\x01\x7f\xff\xdb\xb0 high and low", 20)}},
     many_colours(400),
-    {{"", 4}, {"", -1, 40}, {"at forty"}, {"", -1, 5}, {"", 12}, {"back at five\r\n"}, {"", -1, 78}, {"wraps past the edge"}},
+    {{"", 4},
+     {"", -1, 40},
+     {"at forty"},
+     {"", -1, 5},
+     {"", 12},
+     {"back at five\r\n"},
+     {"", -1, 78},
+     {"wraps past the edge"}},
     {{repeated("ab`zc", 600)}},
 };
 
@@ -304,4 +312,4 @@ TEST(SendRuns, AKickOffFoundWhileAColourGoesOutIsShownOnTheConsoleToo)
     }
 }
 
-}  // namespace
+}   // namespace

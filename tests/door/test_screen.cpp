@@ -29,7 +29,7 @@ std::string blanks(size_t n)
 }
 
 class Screen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { screen_reset(); }
 };
 
@@ -60,8 +60,8 @@ TEST_F(Screen, TeletypeControlsMoveTheCursorAndShowNothing)
         {"abc\n", 4, 2, "abc "},
         {"abc\r\nd", 2, 2, "abc "},
         {"abc\b\bX", 3, 1, "aXc "},
-        {"\b\bA", 2, 1, "A   "},       // BS stops at the left edge
-        {"a\ab", 3, 1, "ab  "},        // BEL rings, takes no cell
+        {"\b\bA", 2, 1, "A   "},            // BS stops at the left edge
+        {"a\ab", 3, 1, "ab  "},             // BEL rings, takes no cell
         {"\x01\x10", 3, 1, "\x01\x10  "},   // other control bytes are glyphs
     };
     for (const Case& c : cases) {
@@ -117,12 +117,7 @@ TEST_F(Screen, GotoIsRelativeToTheWindowAndHeldInsideIt)
         int expect_x, expect_y;   // absolute
     };
     const Case cases[] = {
-        {1, 1, 11, 3},
-        {5, 2, 15, 4},
-        {10, 4, 20, 6},
-        {11, 5, 20, 6},
-        {0, 0, 11, 3},
-        {255, 255, 20, 6},
+        {1, 1, 11, 3}, {5, 2, 15, 4}, {10, 4, 20, 6}, {11, 5, 20, 6}, {0, 0, 11, 3}, {255, 255, 20, 6},
     };
     for (const Case& c : cases) {
         screen_reset();
@@ -199,7 +194,7 @@ TEST_F(Screen, ColoursAreTheAttributesNibbles)
     EXPECT_EQ(console_screen.attrs[0][0], 0x41);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -208,9 +203,15 @@ namespace {
 std::vector<std::pair<int, int>> cursor_walk()
 {
     const std::string steps[] = {
-        "Hello\r\nworld", "\b\b\bX\a", std::string(95, 'w'), "\x1b[1;33mtext\x1b[0m\r\n\n\n",
-        "\x1b[5;70Hlong enough to wrap past the edge", "\x0c", "\x1b[3Bdown\x1b[2Aup\x1b[10Cright\x1b[4Dleft",
-        "\x1b[s\x1b[20;1Hsaved\x1b[u\x1b[K\x1b[2J", std::string(30, '\n') + "after a scroll",
+        "Hello\r\nworld",
+        "\b\b\bX\a",
+        std::string(95, 'w'),
+        "\x1b[1;33mtext\x1b[0m\r\n\n\n",
+        "\x1b[5;70Hlong enough to wrap past the edge",
+        "\x0c",
+        "\x1b[3Bdown\x1b[2Aup\x1b[10Cright\x1b[4Dleft",
+        "\x1b[s\x1b[20;1Hsaved\x1b[u\x1b[K\x1b[2J",
+        std::string(30, '\n') + "after a scroll",
     };
     std::vector<std::pair<int, int>> walk;
     screen_set_window(3, 2, 60, 20);
@@ -238,4 +239,4 @@ TEST_F(Screen, WithoutCellsTheCursorWindowScrollingAndAttributeGoAsWithThem)
     EXPECT_EQ(row_start(1, 10), "kept again") << "a fresh screen keeps its cells";
 }
 
-}  // namespace
+}   // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 class LineTakeOver : public ::testing::Test {
-protected:
+  protected:
     int master = -1;
     int slave = -1;
     struct termios bbs;
@@ -100,4 +100,4 @@ TEST_F(LineTakeOver, ALineThatIsNoTerminalIsUsedAsItIs)
     close(pipe_ends[1]);
 }
 
-}  // namespace
+}   // namespace

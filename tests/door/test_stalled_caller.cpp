@@ -43,10 +43,10 @@ DoorWorld visit_with_its_end(const std::string& console_line)
 
 struct StalledEnd {
     const char* name;
-    void (*arrange)();           // what brings the end while the text waits for room
-    const char* console_line;    // the sysop's line of a forced exit; empty for the kick-off
-    uint8_t online;              // the on-line flags the record is saved with
-    int64_t earliest_ms;         // the fake time from the text's start to the end, at least and at most
+    void (*arrange)();          // what brings the end while the text waits for room
+    const char* console_line;   // the sysop's line of a forced exit; empty for the kick-off
+    uint8_t online;             // the on-line flags the record is saved with
+    int64_t earliest_ms;        // the fake time from the text's start to the end, at least and at most
     int64_t latest_ms;
 };
 
@@ -150,4 +150,4 @@ TEST(StalledCaller, KeysTypedWhileOutputWaitsAreKeptInOrderForTheKeyWaits)
     close(pty.master);
 }
 
-}  // namespace
+}   // namespace

@@ -54,7 +54,11 @@ TEST(StatusLine, F1ShowsTheHelpLineAndF1AgainTheCallerLine)
     write_text("x");
     harness_local_keys(f1 + "a");
     EXPECT_EQ(get_key(), 'a');
-    EXPECT_EQ(status_text(), "F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off\x10.ASC \x10UART");
+    EXPECT_EQ(status_text(), "F1 Help \x10"
+                             "F2 Chat \x10"
+                             "F7 +2 \x10"
+                             "F8 -2 \x10"
+                             "F10 Kick Off\x10.ASC \x10UART");
     harness_local_keys(f1 + "b");
     EXPECT_EQ(get_key(), 'b');
     EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine 2.1 \x10Node 1 38400");
@@ -98,7 +102,8 @@ TEST(StatusClock, ShowsMinutesAndSecondsLeftInYellowOnMagenta)
         int32_t seconds;
         std::string text;
     };
-    const Case cases[] = {{3600, "    60:00"}, {125, "     2:05"}, {61, "     1:01"}, {60, "     0:00"}, {59, "     0:59"}};
+    const Case cases[] = {
+        {3600, "    60:00"}, {125, "     2:05"}, {61, "     1:01"}, {60, "     0:00"}, {59, "     0:59"}};
     for (const Case& c : cases) {
         harness_reset();
         timer_start(door_state.time_limit_timer, c.seconds);
@@ -225,8 +230,11 @@ TEST(Chat, ReachingRow24ClearsTheTopHalfAndGoesOnInRow19)
     DoorWorld world = door_world();
     harness_local_keys(f2 + "one\rtwo\rthree\rfour\rfive\rsix");
     EXPECT_THROW(get_key(), ProgramEnded);
-    EXPECT_EQ(screen_row_text(19).substr(0, 4), "\xAF" "six");
+    EXPECT_EQ(screen_row_text(19).substr(0, 4), "\xAF"
+                                                "six");
     EXPECT_EQ(screen_row_text(21), std::string(80, ' '));
-    EXPECT_EQ(screen_row_text(22).substr(0, 7), "\xAF" "three ");
-    EXPECT_EQ(screen_row_text(24).substr(0, 6), "\xAF" "five ");
+    EXPECT_EQ(screen_row_text(22).substr(0, 7), "\xAF"
+                                                "three ");
+    EXPECT_EQ(screen_row_text(24).substr(0, 6), "\xAF"
+                                                "five ");
 }

@@ -21,8 +21,9 @@ std::string drop_text(const std::vector<std::string>& lines)
     return text;
 }
 
-const std::vector<std::string> remote_drop = {"1", "3", "RIP NO", "FAIRY YES", "30", "Marina", "Mar", "Reef",
-                                              "1", "38400", "57600", "INTERNAL", "WORKING", "CLEAN MODE OFF"};
+const std::vector<std::string> remote_drop = {
+    "1",    "3", "RIP NO", "FAIRY YES", "30",       "Marina",  "Mar",
+    "Reef", "1", "38400",  "57600",     "INTERNAL", "WORKING", "CLEAN MODE OFF"};
 
 /* Run door_start with the node and host directory; false when it ended the program. */
 bool start(const std::string& node, const std::string& host, int* exit_code = nullptr)
@@ -40,7 +41,7 @@ bool start(const std::string& node, const std::string& host, int* exit_code = nu
 }
 
 class Visit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         world = door_world();
@@ -63,12 +64,12 @@ protected:
     Pty pty;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(DropFile, LinesConvertAsTheHostWrites)
 {
-    std::string lines[14] = {"65537", "2", "RIP YES", "FAIRY YES", " 2000", "Marina", "Mar", "Reef",
-                             "0", "$9600", "x", "FOSSIL", "SOMETHING", "CLEAN MODE ON"};
+    std::string lines[14] = {"65537", "2", "RIP YES", "FAIRY YES", " 2000",  "Marina",    "Mar",
+                             "Reef",  "0", "$9600",   "x",         "FOSSIL", "SOMETHING", "CLEAN MODE ON"};
     parse_drop_lines(lines);
     EXPECT_EQ(drop_info.player_number, 1);
     EXPECT_EQ(drop_info.graphics, 2);
@@ -100,8 +101,8 @@ TEST(DropFile, WrittenBackWithTheFixedWords)
     drop_info.use_fossil = false;
     std::string lines[14];
     format_drop_lines(lines);
-    const std::string expected[14] = {"7", "3", "RIP NO", "FAIRY NO", "12", "", "", "", "2", "0", "0",
-                                      "INTERNAL", "", "CLEAN MODE OFF"};
+    const std::string expected[14] = {"7", "3", "RIP NO", "FAIRY NO", "12",       "", "",
+                                      "",  "2", "0",      "0",        "INTERNAL", "", "CLEAN MODE OFF"};
     for (int i = 0; i < 14; i++)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     drop_info.graphics = 1;
@@ -206,7 +207,7 @@ TEST_F(Visit, FailuresAtStartEndAsTheHostExpects)
     struct Case {
         const char* what;
         std::string node;
-        std::string drop;        // empty: no drop file
+        std::string drop;   // empty: no drop file
         bool drop_written_back;
     };
     std::vector<std::string> com9 = remote_drop;
@@ -231,8 +232,7 @@ TEST_F(Visit, FailuresAtStartEndAsTheHostExpects)
         EXPECT_FALSE(start(c.node, host, &exit_code)) << c.what;
         EXPECT_EQ(exit_code, 0) << c.what;
         EXPECT_FALSE(door_state.port_open) << c.what;
-        EXPECT_EQ(file_exists(host + "INFO.1") && read_file(host + "INFO.1") != c.drop, c.drop_written_back)
-            << c.what;
+        EXPECT_EQ(file_exists(host + "INFO.1") && read_file(host + "INFO.1") != c.drop, c.drop_written_back) << c.what;
     }
     unsetenv("OQUA_COM2");
 }
@@ -340,8 +340,11 @@ TEST(VisitCommandLine, AProgramStartedByARelativePathNamesItsDirectoryInFull)
 
 TEST(VisitCommandLine, HostDirectoriesGetTheirSlash)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/bbs/lord", "/bbs/lord/"}, {"/bbs/lord/", "/bbs/lord/"}, {"C:", "C:"}, {"", ""}, {"C:\\LORD\\", "C:\\LORD\\"}};
+    const std::pair<std::string, std::string> cases[] = {{"/bbs/lord", "/bbs/lord/"},
+                                                         {"/bbs/lord/", "/bbs/lord/"},
+                                                         {"C:", "C:"},
+                                                         {"", ""},
+                                                         {"C:\\LORD\\", "C:\\LORD\\"}};
     for (const auto& [given, host] : cases) {
         harness_reset();
         door_state = DoorState{};

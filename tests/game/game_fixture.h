@@ -41,8 +41,7 @@ inline std::vector<std::string> leftovers(const std::string& dir)
         if (name.rfind("Oqua", 0) == 0 && name.size() > 4 && isdigit(static_cast<unsigned char>(name[4])))
             name.erase(0, 4);
         size_t dot = name.find('.');
-        bool numbered = dot != 0 && dot != std::string::npos &&
-                        name.find_first_not_of("0123456789") == dot;
+        bool numbered = dot != 0 && dot != std::string::npos && name.find_first_not_of("0123456789") == dot;
         for (const char* ending : endings)
             if (numbered && name.substr(dot) == ending)
                 transient = true;

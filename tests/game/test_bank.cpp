@@ -34,8 +34,8 @@ static std::string run_bank(const std::string& keys)
 }
 
 struct AmountCase {
-    char key;             // D or W
-    std::string typed;    // the amount line as typed
+    char key;            // D or W
+    std::string typed;   // the amount line as typed
     int32_t gold, bank_gold;
     int32_t gold_after, bank_after;
     const char* answer;   // the line shown, or nullptr when nothing is shown
@@ -71,8 +71,8 @@ TEST(BankAmounts, FollowTheRulesOfOneZeroAndTooMuch)
         {'W', "100", max - 5, 800, max, 700, "You have withdrawn 100 gold!\r\nThanks for your business!"},
     };
     for (const AmountCase& c : cases) {
-        SCOPED_TRACE(std::string(1, c.key) + " \"" + c.typed + "\" carrying " + std::to_string(c.gold) +
-                     " banked " + std::to_string(c.bank_gold));
+        SCOPED_TRACE(std::string(1, c.key) + " \"" + c.typed + "\" carrying " + std::to_string(c.gold) + " banked " +
+                     std::to_string(c.bank_gold));
         bank_visit(c.gold, c.bank_gold);
         // Arrival, the choice, the amount, the answer's pause only when there is an answer, Quit, departure.
         std::string keys = std::string(" ") + c.key + c.typed + "\r" + (c.answer ? " " : "") + "Q ";

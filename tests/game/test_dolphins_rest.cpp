@@ -43,10 +43,18 @@ struct DolphinCase {
 TEST(GreatDolphin, HelpsOnAnEvenChanceWithOneToLevelPoints)
 {
     const DolphinCase cases[] = {
-        {5, {1, 1, 4}, 14, 6, "I shall help you out somewhat in your quest for adventure!\r\n"
-                              "I shall improve your strength by 4\r\n"},
-        {5, {50, 0, 5}, 10, 11, "I shall help you out somewhat in your quest for adventure!\r\n"
-                                "I shall improve your defense by 5\r\n"},
+        {5,
+         {1, 1, 4},
+         14,
+         6,
+         "I shall help you out somewhat in your quest for adventure!\r\n"
+         "I shall improve your strength by 4\r\n"},
+        {5,
+         {50, 0, 5},
+         10,
+         11,
+         "I shall help you out somewhat in your quest for adventure!\r\n"
+         "I shall improve your defense by 5\r\n"},
         {5, {51}, 10, 6, "I can not help you today. Try again tomorrow!\r\n"},
         {5, {100}, 10, 6, "I can not help you today. Try again tomorrow!\r\n"},
         // The gain of a level-1 player is left to the generator: it can only be 1.
@@ -75,15 +83,14 @@ TEST(GreatDolphin, TellsTheWholeSpeech)
     script_random({60});
     harness_keys(" ");
     visit_great_dolphin();
-    EXPECT_TRUE(contains(shown_text(),
-                         "You can be a powerful ally to us as you are to the upper world.\r\n"
-                         "Here you can gain many things and fight many new foes.\r\n"
-                         "Remember to always keep a Water Pixie with you. They can save your Life!\r\n"
-                         "You are in the ocean now so you can run up against some very bad creatures!\r\n"
-                         "Many creatures down here are far more powerful than you are\r\n"
-                         "so don't be ashamed of swimming away and hiding.  Trust Your Instincts!\r\n"
-                         "Always beware the shark.  They are powerful foes.\r\n"
-                         "I can not help you today. Try again tomorrow!\r\n"));
+    EXPECT_TRUE(contains(shown_text(), "You can be a powerful ally to us as you are to the upper world.\r\n"
+                                       "Here you can gain many things and fight many new foes.\r\n"
+                                       "Remember to always keep a Water Pixie with you. They can save your Life!\r\n"
+                                       "You are in the ocean now so you can run up against some very bad creatures!\r\n"
+                                       "Many creatures down here are far more powerful than you are\r\n"
+                                       "so don't be ashamed of swimming away and hiding.  Trust Your Instincts!\r\n"
+                                       "Always beware the shark.  They are powerful foes.\r\n"
+                                       "I can not help you today. Try again tomorrow!\r\n"));
 }
 
 TEST(GreatDolphin, IsSeenOncePerVisit)
@@ -222,9 +229,9 @@ TEST(ShellRenter, APaidShellMarksThePlayerOutAndEndsTheVisit)
     EXPECT_TRUE(rent_shell("Y ", exit_code));
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(player.gold, 0);
-    EXPECT_EQ(read_file(door_state.host_dir + "Out.3"),
-              "is staying at the Dolphin's Rest.\r\n" + door_state.module_dir + "oqua * " + door_state.host_dir +
-                  "\r\n");
+    EXPECT_EQ(read_file(door_state.host_dir + "Out.3"), "is staying at the Dolphin's Rest.\r\n" +
+                                                            door_state.module_dir + "oqua * " + door_state.host_dir +
+                                                            "\r\n");
     std::string shown = shown_text();
     EXPECT_TRUE(contains(shown, "Shell Renter's Menu\r\n"));
     EXPECT_TRUE(contains(shown, "An old Octopus comes over and says \"Howdy, I guess you want to\r\n"
@@ -324,7 +331,11 @@ TEST(DolphinsRest, LeadsToEveryPlace)
     game_state.lord35_mode = true;
     script_random({99});
     // The Great Dolphin, the bartender, the stand, the shell renter's refusal, then Quit.
-    harness_keys("V " "TQ" "WQ" "GN " "Q");
+    harness_keys("V "
+                 "TQ"
+                 "WQ"
+                 "GN "
+                 "Q");
     dolphins_rest_menu();
     std::string shown = shown_text();
     EXPECT_TRUE(contains(shown, "Visiting the Great Dolphin"));

@@ -54,4 +54,4 @@ TEST(HostileRegistry, AMegabyteOfNoiseIsCarriedAsLinesAndThePlayerIsAdded)
     EXPECT_EQ(leftovers(world.module), std::vector<std::string>{});
 }
 
-}  // namespace
+}   // namespace

@@ -36,8 +36,9 @@ TEST(IsNewDay, TheFirstRunEverWritesTodayAndCountsAsNew)
 
 TEST(IsNewDay, AnyOtherDateOrGarbageMakesANewDay)
 {
-    const std::string contents[] = {"1995731\r\n", "", "\r\n", std::string("\x00\xff\x1b[2J", 5),
-                                    std::string(400, '9') + "\r\n", " " + today() + "\r\n"};
+    const std::string contents[] = {
+        "1995731\r\n",         "", "\r\n", std::string("\x00\xff\x1b[2J", 5), std::string(400, '9') + "\r\n",
+        " " + today() + "\r\n"};
     for (const std::string& content : contents) {
         TinyWorld world = tiny_world();
         write_file(world.module + "OQUADate.fil", content);
@@ -61,9 +62,8 @@ TEST(HasPlayedToday, MatchesWholeLinesOnly)
         bool played;
     };
     const Case cases[] = {
-        {"120\r\n", false},  {" 12\r\n", false}, {"12 \r\n", false}, {"\r\n", false},
-        {"1\r\n2\r\n", false}, {"012\r\n", false}, {"12\r\n", true},  {"3\r\n\r\n12\n7\r\n", true},
-        {"12", true},
+        {"120\r\n", false}, {" 12\r\n", false}, {"12 \r\n", false},           {"\r\n", false}, {"1\r\n2\r\n", false},
+        {"012\r\n", false}, {"12\r\n", true},   {"3\r\n\r\n12\n7\r\n", true}, {"12", true},
     };
     for (const Case& c : cases) {
         TinyWorld world = tiny_world(12);

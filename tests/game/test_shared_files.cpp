@@ -65,7 +65,7 @@ struct FailedCopy {
     const char* destination;
     rlim_t file_size_limit;   // bytes a write may reach; 0 for no limit
     int result;
-    bool copy_untouched;      // "copy" still holds its own bytes afterwards
+    bool copy_untouched;   // "copy" still holds its own bytes afterwards
 };
 
 void PrintTo(const FailedCopy& c, std::ostream* os)
@@ -93,8 +93,8 @@ TEST_P(CopyWholeFile, GivesTheResultOfEachFailure)
 INSTANTIATE_TEST_SUITE_P(Results, CopyWholeFile,
                          ::testing::Values(FailedCopy{"equal_names_touch_nothing", "source", "source", 0, 1, true},
                                            FailedCopy{"a_missing_source", "missing", "copy", 0, 2, true},
-                                           FailedCopy{"a_destination_that_cannot_be_created", "source",
-                                                      "no/such/dir", 0, 3, true},
+                                           FailedCopy{"a_destination_that_cannot_be_created", "source", "no/such/dir",
+                                                      0, 3, true},
                                            FailedCopy{"a_full_disk", "source", "copy", 1024, 4, false}),
                          [](const ::testing::TestParamInfo<FailedCopy>& info) { return std::string(info.param.what); });
 

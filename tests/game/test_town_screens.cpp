@@ -15,7 +15,7 @@ struct ColourCase {
     const char* screen;
     std::function<void()> run;   // sets the record up and shows the screen, its keys already typed
     std::string keys;
-    std::string expected;        // part of the screen, in colour codes
+    std::string expected;   // part of the screen, in colour codes
 };
 
 static const std::string rule = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
@@ -24,9 +24,13 @@ TEST(TownScreens, ShowEachTextInItsOwnColours)
 {
     const ColourCase cases[] = {
         {"main menu",
-         [] { script_random({50, 50, 50}); main_menu(); },
+         [] {
+             script_random({50, 50, 50});
+             main_menu();
+         },
          "Q",
-         std::string(32, ' ') + "`!OQUA Main Menu\r\n" + rule + " \r\n"
+         std::string(32, ' ') + "`!OQUA Main Menu\r\n" + rule +
+             " \r\n"
              "`@<`!I`@> `!I`3nformation and Credits\r\n"
              "`@<`!V`@> `!V`3iew Character\r\n"
              "`@<`!Y`@> `!Y`3e Old LORD Bank\r\n"
@@ -47,7 +51,8 @@ TEST(TownScreens, ShowEachTextInItsOwnColours)
              character_view();
          },
          " ",
-         std::string(27, ' ') + "`!Marina Deep's `3Stats...\r\n" + rule + " \r\n"
+         std::string(27, ' ') + "`!Marina Deep's `3Stats...\r\n" + rule +
+             " \r\n"
              "Experience          : `!1,234,567\r\n"
              "`3Level               : `!0\r\n"
              "`3Hitpoints           : `!12 `3of `!30\r\n"
@@ -71,8 +76,10 @@ TEST(TownScreens, ShowEachTextInItsOwnColours)
          "`3You swim to the surface and find a bank teller sitting in a Row boat\r\n"
          "`2He says `$\"I will change pearls to gold and deposit it for you\"\r\n"
          " \r\n"
-         "`%Press any key to continue." + std::string(30, ' ') + std::string(30, '\b') +
-             std::string(21, ' ') + "`2Ye Old LORD Bank from a RowBoat Menu\r\n" + rule + " \r\n"
+         "`%Press any key to continue." +
+             std::string(30, ' ') + std::string(30, '\b') + std::string(21, ' ') +
+             "`2Ye Old LORD Bank from a RowBoat Menu\r\n" + rule +
+             " \r\n"
              "You have `%1,000 `2Gold in the bank.\r\n"
              "You are carrying `%0 `2Pearls on you.\r\n"
              "`5<`0D`5> `2Deposit\r\n"
@@ -85,10 +92,9 @@ TEST(TownScreens, ShowEachTextInItsOwnColours)
              "as you can. Some pearls fall out.  You grab them and\r\n"
              "leave quickly. You count your ill gotten gain and find `!\r\n"
              "300 `3pearls.\r\n"},
-        {"Dolphin's Rest",
-         [] { dolphins_rest_menu(); },
-         "\r",
-         std::string(29, ' ') + "`!Dolphin's Rest Menu\r\n" + rule + " \r\n"
+        {"Dolphin's Rest", [] { dolphins_rest_menu(); }, "\r",
+         std::string(29, ' ') + "`!Dolphin's Rest Menu\r\n" + rule +
+             " \r\n"
              "`@<`!V`@> `!V`3isit the Great Dolphin\r\n"
              "`@<`!T`@> `!T`3alk to bartender\r\n"
              "`@<`!W`@> `!W`3ater Pixie Stand\r\n"

@@ -50,18 +50,15 @@ TEST(PostOfficeQuestion, EnterOrYVisitsThePostOfficeAndOtherKeysGoOn)
 struct WakeUpCase {
     bool fairy;
     uint8_t dead;
-    bool rescued;         // the fairy's four lines
-    bool dead_after;      // "Wow you are dead!" and the news
+    bool rescued;      // the fairy's four lines
+    bool dead_after;   // "Wow you are dead!" and the news
 };
 
 TEST(WakeUp, TheFairySavesTheDeadAndTheBeachFindsTheRest)
 {
     const WakeUpCase cases[] = {
-        {false, 0, false, false},
-        {true, 0, false, false},
-        {true, 5, true, false},
-        {false, 5, false, true},
-        {false, 1, false, false},
+        {false, 0, false, false}, {true, 0, false, false},  {true, 5, true, false},
+        {false, 5, false, true},  {false, 1, false, false},
     };
     for (const WakeUpCase& c : cases) {
         TinyWorld world = tiny_world(12);
@@ -76,9 +73,9 @@ TEST(WakeUp, TheFairySavesTheDeadAndTheBeachFindsTheRest)
         EXPECT_TRUE(contains(shown, "You awaken on the beach.\r\nWas it real or just a dream!\r\n"));
         EXPECT_EQ(count_of(shown, "You have a fairy!\r\n"), c.fairy ? 1 : 0);
         EXPECT_EQ(count_of(shown, "The fairy drags you up onto the beach!\r\n"
-                                     "The fairy breaths new life into you!\r\n"
-                                     "The fairy dives into the water never to be seen again!\r\n"
-                                     "Had it not been for that fairy you would be DEAD!\r\n"),
+                                  "The fairy breaths new life into you!\r\n"
+                                  "The fairy dives into the water never to be seen again!\r\n"
+                                  "Had it not been for that fairy you would be DEAD!\r\n"),
                   c.rescued ? 1 : 0);
         EXPECT_EQ(count_of(shown, "Wow you are dead!\r\n"), c.dead_after ? 1 : 0);
         EXPECT_EQ(count_of(shown, "Press any key to continue."), 1);

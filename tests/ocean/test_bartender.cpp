@@ -86,8 +86,9 @@ TEST(TipBartender, EachAnswerShowsInItsOwnColours)
     } cases[] = {
         {"1000", false, "When a shark attacks you in town `%HIDE!\r\n"},
         {"500", false, "I hear tell that rowboats can be Tipped.\r\n"},
-        {"100", false, "The healers are rather promiscous but only with injured people!\r\n"
-                        "So next time you are hurt look for a Wild Time!\r\n"},
+        {"100", false,
+         "The healers are rather promiscous but only with injured people!\r\n"
+         "So next time you are hurt look for a Wild Time!\r\n"},
         {"7", true, "Oh boy a whole `!7 `3pearls. That might even buy me `%ONE Drink!\r\n"},
         {"9000", false, "`%You don't have that much!\r\n"},
     };
@@ -166,7 +167,9 @@ TEST(BartenderMenu, ShowsItsChoicesRedrawsOnOtherKeysAndLeavesOnEnter)
 TEST(BartenderMenu, TakesTipsUntilThePlayerLeaves)
 {
     bar_visit(1500);
-    harness_keys("T1000\r " "t600\r " "Q");
+    harness_keys("T1000\r "
+                 "t600\r "
+                 "Q");
     bartender_menu();
     std::string shown = harness_plain(harness_output());
     EXPECT_EQ(player.gold, 500);

@@ -42,7 +42,7 @@ TEST(OceanArithmetic, SixteenBitFieldsSaturateAtTheirLimits)
 // The player starts each battle at 20 of 20 with strength 10 and defense 4:
 // speed 7, attack power 17, guard 11.
 class Battles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_at_sea(); }
     void TearDown() override { close_monster_copy(); }
 
@@ -150,8 +150,8 @@ TEST_F(Battles, MonsterStrikesBackAccordingToTheDefenceTest)
 {
     struct Case {
         int32_t monster_strength;
-        int16_t defense;             // with strength 10: the guard is defense + speed
-        std::vector<int32_t> draws;  // after the player's blow and roll
+        int16_t defense;              // with strength 10: the guard is defense + speed
+        std::vector<int32_t> draws;   // after the player's blow and roll
         int16_t hit_points_after;
         bool missed;
     } cases[] = {
@@ -356,16 +356,17 @@ TEST_F(Battles, BlowsBothWaysAreSentExactlyAndDrawnInTheirOrder)
     const char* instinct = "You better get the heck out of here =F=A=S=T!";
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0], page_drawn([&] {
-        battle_menu_drawn("Moray Eel", 1000, 20, instinct, false);
-        lines({"`3You hit `!Moray Eel `3for `!5 `3hitpoints of damage!",
-               "`!Moray Eel `3hit you for `!12 `3with it's `!Claws"});
-        paused();
-    }));
-    EXPECT_EQ(pages[1], page_drawn([&] {
-        battle_menu_drawn("Moray Eel", 995, 8, instinct, false);
-        lines({"`3You hit `!Moray Eel `3for `!3 `3hitpoints of damage!", "`!Moray Eel `3 missed you completely!"});
-        paused();
-    }));
+                  battle_menu_drawn("Moray Eel", 1000, 20, instinct, false);
+                  lines({"`3You hit `!Moray Eel `3for `!5 `3hitpoints of damage!",
+                         "`!Moray Eel `3hit you for `!12 `3with it's `!Claws"});
+                  paused();
+              }));
+    EXPECT_EQ(
+        pages[1], page_drawn([&] {
+            battle_menu_drawn("Moray Eel", 995, 8, instinct, false);
+            lines({"`3You hit `!Moray Eel `3for `!3 `3hitpoints of damage!", "`!Moray Eel `3 missed you completely!"});
+            paused();
+        }));
     EXPECT_EQ(pages[2], page_drawn([&] { battle_menu_drawn("Moray Eel", 992, 8, instinct, false); }));
 }
 
@@ -382,11 +383,12 @@ TEST_F(Battles, CriticalKillingBlowIsSentExactly)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        battle_menu_drawn("Angry Crab", 5, 20, "You can do it!", false);
-        lines({"`3You hit `!Angry Crab `3for `!8 `3hitpoints of damage!", "You have bested the monster!",
-               "`%***`@It sinks to the bottom.`%***", "`3You find `!12,345 `3pearls and recieve `!1,234 `3experience"});
-        paused();
-    }));
+                  battle_menu_drawn("Angry Crab", 5, 20, "You can do it!", false);
+                  lines({"`3You hit `!Angry Crab `3for `!8 `3hitpoints of damage!", "You have bested the monster!",
+                         "`%***`@It sinks to the bottom.`%***",
+                         "`3You find `!12,345 `3pearls and recieve `!1,234 `3experience"});
+                  paused();
+              }));
 }
 
 TEST_F(Battles, DeathIsSentExactlyOnTheRoundThatKills)
@@ -398,13 +400,14 @@ TEST_F(Battles, DeathIsSentExactlyOnTheRoundThatKills)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        battle_menu_drawn("Shark", 1000, 20, "You better get the heck out of here =F=A=S=T!", false);
-        lines({"`3You hit `!Shark `3for `!0 `3hitpoints of damage!", "`!Shark `3hit you for `!25 `3with it's `!Claws"});
-        paused();
-        lines({"`!Shark `4has killed you!", "You lose 10% of your experience",
-               "You lose all the pearls you were carrying"});
-        paused();
-    }));
+                  battle_menu_drawn("Shark", 1000, 20, "You better get the heck out of here =F=A=S=T!", false);
+                  lines({"`3You hit `!Shark `3for `!0 `3hitpoints of damage!",
+                         "`!Shark `3hit you for `!25 `3with it's `!Claws"});
+                  paused();
+                  lines({"`!Shark `4has killed you!", "You lose 10% of your experience",
+                         "You lose all the pearls you were carrying"});
+                  paused();
+              }));
 }
 
 TEST_F(Battles, WaterPixieIsSentExactlyAndIsAskedForInVainWithoutOne)
@@ -416,17 +419,17 @@ TEST_F(Battles, WaterPixieIsSentExactlyAndIsAskedForInVainWithoutOne)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", true);
-        lines({"`3The Water Pixie creates a whirlpool effect causing `!", "Giant Squid `3to be swept away"});
-        paused();
-    }));
+                  battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", true);
+                  lines({"`3The Water Pixie creates a whirlpool effect causing `!", "Giant Squid `3to be swept away"});
+                  paused();
+              }));
 
     run("US", {});
     EXPECT_TRUE(draws_used_up());
     pages = pages_seen();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", false);
-        lines({"You don't have a Water Pixie"});
-    }));
+                  battle_menu_drawn("Giant Squid", 1000, 20, "You can do it!", false);
+                  lines({"You don't have a Water Pixie"});
+              }));
 }

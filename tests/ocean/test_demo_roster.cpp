@@ -6,16 +6,16 @@
 #include "tools/world.h"
 
 struct SeaDay {
-    int wins = 0;              // monsters bested
-    bool hurt = false;         // hit at least once
-    int heals = 0;             // the healer sold hit points
-    bool short_of_pearls = false;  // the healer asked more than the player carried
+    int wins = 0;                   // monsters bested
+    bool hurt = false;              // hit at least once
+    int heals = 0;                  // the healer sold hit points
+    bool short_of_pearls = false;   // the healer asked more than the player carried
     bool died = false;
 };
 
 struct SeaDays {
     int days = 0;
-    int several_wins = 0;      // days with three or more monsters bested
+    int several_wins = 0;   // days with three or more monsters bested
     int hurt = 0;
     int healed = 0;
     int short_of_pearls = 0;
@@ -23,7 +23,7 @@ struct SeaDays {
 };
 
 class DemoRoster : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         harness_reset();
@@ -57,7 +57,8 @@ protected:
                 heal_all();
                 std::string healer = seen();
                 day.heals += healer.find("We have healed") != std::string::npos;
-                day.short_of_pearls = day.short_of_pearls || healer.find("You don't have the money!") != std::string::npos;
+                day.short_of_pearls =
+                    day.short_of_pearls || healer.find("You don't have the money!") != std::string::npos;
             }
             harness_output();
         }

@@ -3,7 +3,7 @@
 #include "tests/ocean/ocean_fixture.h"
 
 class Events : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_at_sea();
@@ -23,35 +23,78 @@ TEST_F(Events, EachOfTheSixChangesTheRecordAsItSays)
         int16_t hit_points, gems, strength, defense, charm;
         int32_t gold;
     } cases[] = {
-        {{1}, " ",
+        {{1},
+         " ",
          {"Some dolphins swim by and one gives you small fish.", "You eat the fish and feel much better!",
           "Your hitpoints are maxed out!"},
-         20, 2, 10, 4, 4, 500},
-        {{2, 3}, " ",
+         20,
+         2,
+         10,
+         4,
+         4,
+         500},
+        {{2, 3},
+         " ",
          {"You find a sunken ship after searching it you find something", "that you remember from the land above.",
           "You found 3 gems!"},
-         10, 5, 10, 4, 4, 500},
-        {{3, 100}, " ", {"You find an oyster bed.", "After searching carefully you find 300 pearls"},
-         10, 2, 10, 4, 4, 800},
+         10,
+         5,
+         10,
+         4,
+         4,
+         500},
+        {{3, 100},
+         " ",
+         {"You find an oyster bed.", "After searching carefully you find 300 pearls"},
+         10,
+         2,
+         10,
+         4,
+         4,
+         800},
         {{3, 1}, " ", {"After searching carefully you find 3 pearls"}, 10, 2, 10, 4, 4, 503},
-        {{4, 7}, "Y ",
-         {"You swim into an underwater cavern and run across a group",
-          "of Water Pixies paying tribute to their king!", "They ask you to pay tribute also. Do you? Y/n",
-          "You give away 10 % of your pearls in tribute!", "The King of Water Pixies gives you 7 strength"},
-         10, 2, 17, 4, 4, 450},
-        {{4, 3}, "n ",
+        {{4, 7},
+         "Y ",
+         {"You swim into an underwater cavern and run across a group", "of Water Pixies paying tribute to their king!",
+          "They ask you to pay tribute also. Do you? Y/n", "You give away 10 % of your pearls in tribute!",
+          "The King of Water Pixies gives you 7 strength"},
+         10,
+         2,
+         17,
+         4,
+         4,
+         450},
+        {{4, 3},
+         "n ",
          {"The King of Water Pixies waves his hand!", "Bang",
           "You are washed out of the cavern. You don't feel very well"},
-         1, 2, 10, 4, 4, 500},
-        {{5, 4}, " ",
+         1,
+         2,
+         10,
+         4,
+         4,
+         500},
+        {{5, 4},
+         " ",
          {"You spend a few hours playing with some young dolphins.",
           "They attack you and butt you gently with their noses.", "You try to dodge as much as possible.",
           "You improve your defense by 4"},
-         10, 2, 10, 8, 4, 500},
-        {{6}, " ",
+         10,
+         2,
+         10,
+         8,
+         4,
+         500},
+        {{6},
+         " ",
          {"You find the rare Snail of Beauty.", "You carefully break open the Snail's shell.",
           "You rub it's gooie lubricant on you and your charm increases by 1"},
-         10, 2, 10, 4, 5, 500},
+         10,
+         2,
+         10,
+         4,
+         5,
+         500},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -135,9 +178,9 @@ TEST_F(Events, OnlyHidingSavesTheChild)
         harness_keys(std::string(c.key) + " ");
         shark_attack();
         std::string screen = seen();
-        for (const char* line : {"YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!",
-                                 "<L> Look around and see what's bothering you.", "<D> Don't worry about it.",
-                                 "<H> Hide!", "State your wish Coral : "})
+        for (const char* line :
+             {"YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!", "<L> Look around and see what's bothering you.",
+              "<D> Don't worry about it.", "<H> Hide!", "State your wish Coral : "})
             EXPECT_TRUE(contains(screen, line)) << line;
         EXPECT_EQ(player.kids, c.kids_after) << c.key;
         if (c.kids_after == 2) {
@@ -203,27 +246,34 @@ TEST_F(Events, EachEventIsSentExactlyAndTakesOnlyItsOwnDraws)
         const char* keys;
         std::vector<std::string> lines;
     } cases[] = {
-        {{1}, " ",
+        {{1},
+         " ",
          {"`3Some dolphins swim by and one gives you small fish.", "You eat the fish and feel much better!",
           "Your hitpoints are maxed out!"}},
-        {{2, 3}, " ",
+        {{2, 3},
+         " ",
          {"`3You find a sunken ship after searching it you find something", "that you remember from the land above.",
           "You found `!3 `3gems!"}},
         {{3, 100}, " ", {"`3You find an oyster bed.", "After searching carefully you find `!300 `3pearls"}},
-        {{4, 7}, "\r ",
+        {{4, 7},
+         "\r ",
          {"`3You swim into an underwater cavern and run across a group",
           "of Water Pixies paying tribute to their king!", "They ask you to pay tribute also. Do you? Y/n",
-          "You give away 10 % of your pearls in tribute!", "The `!King `3of `!Water Pixies `3gives you `!7 `3strength"}},
-        {{4, 2}, "n ",
+          "You give away 10 % of your pearls in tribute!",
+          "The `!King `3of `!Water Pixies `3gives you `!7 `3strength"}},
+        {{4, 2},
+         "n ",
          {"`3You swim into an underwater cavern and run across a group",
           "of Water Pixies paying tribute to their king!", "They ask you to pay tribute also. Do you? Y/n",
           "`3The `!King `3of `!Water Pixies `3waves his hand!", "`3Bang", "`3Bang",
           "You are washed out of the cavern. You don't feel very well"}},
-        {{5, 4}, " ",
+        {{5, 4},
+         " ",
          {"`3You spend a few hours playing with some young dolphins.",
           "They attack you and butt you gently with their noses.", "You try to dodge as much as possible.",
           "You improve your defense by `!4"}},
-        {{6}, " ",
+        {{6},
+         " ",
          {"You find the rare Snail of Beauty.", "You carefully break open the Snail's shell.",
           "You rub it's gooie lubricant on you and your charm increases by 1"}},
     };
@@ -238,11 +288,12 @@ TEST_F(Events, EachEventIsSentExactlyAndTakesOnlyItsOwnDraws)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0], page_drawn([&] {
-            show_title("`!An UnderWater Event is Happening");
-            for (const std::string& line : c.lines)
-                write_line(line);
-            paused();
-        })) << "event " << c.draws[0];
+                      show_title("`!An UnderWater Event is Happening");
+                      for (const std::string& line : c.lines)
+                          write_line(line);
+                      paused();
+                  }))
+            << "event " << c.draws[0];
     }
 }
 
@@ -258,8 +309,8 @@ TEST_F(Events, SharkAttackIsSentExactly)
         {"\r",
          {"`3As you and your kids are swimming along a Shark swoops down",
           "at you. You prepare your Trident for battle but before you have",
-          "a chance to do anything the shark has swallowed your child and is", "gone!", " ",
-          "You now have `!0 `3kids.", "Your `4hatred `3of `4Sharks `3becomes `4Intense. `3You make a solemn oath",
+          "a chance to do anything the shark has swallowed your child and is", "gone!", " ", "You now have `!0 `3kids.",
+          "Your `4hatred `3of `4Sharks `3becomes `4Intense. `3You make a solemn oath",
           "`%\"I will `4KILL `%every `4SHARK `%I encounter!\"", " ",
           "`$If only you had thought to put them in the nursery at the Holding House",
           "this would never have happened!"}},
@@ -272,20 +323,21 @@ TEST_F(Events, SharkAttackIsSentExactly)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 2u);
         EXPECT_EQ(pages[0], page_drawn([] {
-            clear_screen();
-            lines({"`!YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!", " "});
-            show_choice('L', " `!L`3ook around and see what's bothering you.");
-            show_choice('D', " `!D`3on't worry about it.");
-            show_choice('H', " `!H`3ide!");
-            lines({"`3State your wish `!Coral : "});
-        }));
+                      clear_screen();
+                      lines({"`!YOUR INSTINCTS TELL YOU SOMETHING IS WRONG!", " "});
+                      show_choice('L', " `!L`3ook around and see what's bothering you.");
+                      show_choice('D', " `!D`3on't worry about it.");
+                      show_choice('H', " `!H`3ide!");
+                      lines({"`3State your wish `!Coral : "});
+                  }));
         EXPECT_EQ(pages[1], page_drawn([&] {
-            clear_screen();
-            for (const std::string& line : c.lines)
-                write_line(line);
-            write_line(" ");
-            paused();
-        })) << c.key;
+                      clear_screen();
+                      for (const std::string& line : c.lines)
+                          write_line(line);
+                      write_line(" ");
+                      paused();
+                  }))
+            << c.key;
     }
 }
 
@@ -298,21 +350,21 @@ TEST_F(Events, SharkskinBagAndGreatDolphinAreSentExactly)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        clear_screen();
-        lines({"`3You are just swimming along calmly when suddenly you see",
-               "a sharkskin bag lying on the ocean floor.  You pick up the bag", "and open it.  You find `!120 `3pearls.",
-               " "});
-        paused();
-    }));
+                  clear_screen();
+                  lines({"`3You are just swimming along calmly when suddenly you see",
+                         "a sharkskin bag lying on the ocean floor.  You pick up the bag",
+                         "and open it.  You find `!120 `3pearls.", " "});
+                  paused();
+              }));
 
     harness_keys(" ");
     great_dolphin_visit();
     pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        clear_screen();
-        lines({"`3The Great Dolphin himself swims past.  He glances at you and",
-               "smiles then he hits you once with his tail.", "You gain 1 permanent Hitpoint!", " "});
-        paused();
-    }));
+                  clear_screen();
+                  lines({"`3The Great Dolphin himself swims past.  He glances at you and",
+                         "smiles then he hits you once with his tail.", "You gain 1 permanent Hitpoint!", " "});
+                  paused();
+              }));
 }

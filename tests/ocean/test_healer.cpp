@@ -3,7 +3,7 @@
 #include "tests/ocean/ocean_fixture.h"
 
 class Healer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_at_sea();
@@ -23,9 +23,9 @@ TEST_F(Healer, MenuShowsTheChoicesAndThePriceAndHandlesOneChoice)
     harness_keys("H ");
     healer_menu();
     std::string screen = seen();
-    for (const char* line : {"Healer's Menu", "<H> Heal all", "<S> Some healing", "<Q> Quit",
-                             "You are at 10 of 20 hitpoints", "Cost is 5 per Level per Hitpoint",
-                             "You have 12,345 pearls", "State your wish Coral : ", "Heal Completely"})
+    for (const char* line :
+         {"Healer's Menu", "<H> Heal all", "<S> Some healing", "<Q> Quit", "You are at 10 of 20 hitpoints",
+          "Cost is 5 per Level per Hitpoint", "You have 12,345 pearls", "State your wish Coral : ", "Heal Completely"})
         EXPECT_TRUE(contains(screen, line)) << line;
     EXPECT_EQ(count_of(screen, "Healer's Menu"), 1);
     EXPECT_EQ(player.hit_points, 20);
@@ -50,7 +50,7 @@ TEST_F(Healer, HealingAllNeedsMoreThanThePrice)
         bool healed;
         int32_t gold_after;
     } cases[] = {
-        {2, 10, 20, 100, false, 100}, {2, 10, 20, 101, true, 1},      {1, 20, 20, 1, true, 1},
+        {2, 10, 20, 100, false, 100}, {2, 10, 20, 101, true, 1},           {1, 20, 20, 1, true, 1},
         {1, 20, 20, 0, false, 0},     {12, 100, 700, 36000, false, 36000}, {12, 100, 700, 36001, true, 1},
     };
     for (const Case& c : cases) {
@@ -79,8 +79,8 @@ TEST_F(Healer, SomeHealingTakesTheNumberAsTyped)
         int16_t hit_points_after;
         int32_t gold_after;
     } cases[] = {
-        {"4\r", 4, 14, 480},  {"15\r", 15, 25, 425}, {"abc\r", 0, 10, 500},
-        {"\r", 0, 10, 500},   {" 2\r", 2, 12, 490},  {"-5\r", 0, 10, 500},
+        {"4\r", 4, 14, 480}, {"15\r", 15, 25, 425}, {"abc\r", 0, 10, 500},
+        {"\r", 0, 10, 500},  {" 2\r", 2, 12, 490},  {"-5\r", 0, 10, 500},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -153,12 +153,14 @@ TEST_F(Healer, WildTimeMayHatchAChildOnceAVisit)
         std::vector<std::string> lines;
         bool child;
     } cases[] = {
-        {0, 5,
+        {0,
+         5,
          {"She grabs you and pulls you close and soon you and she are involved",
           "in Spawning.  After she lays her eggs you fertilize them.", "An egg has hatched! You are a daddy!"},
          true},
         {0, 4, {"Sorry No children. You must have spawned at the wrong time."}, false},
-        {5, 5,
+        {5,
+         5,
          {"He grabs you and pulls you close and soon you and he are involved",
           "in Spawning.  After you lay your eggs he fertilizes them.", "An egg has hatched! You are a mommy!"},
          true},
@@ -217,14 +219,14 @@ TEST_F(Healer, MenuAndSomeHealingAreSentExactly)
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], page_drawn([] { healer_menu_drawn("12,345"); }));
     EXPECT_EQ(pages[1], page_drawn([] {
-        show_title("`!Heal Some");
-        lines({"`3You are at `!10 `3of `!20 `3hitpoints", "`3Cost is `!5 `3per `!Level `3per `!Hitpoint",
-               "`3You have `!12,345 `3pearls", "`3How many do you want healed?"});
-        write_text("4");
-        write_line("");
-        lines({"`3We have healed `!4 `3hitpoints."});
-        paused();
-    }));
+                  show_title("`!Heal Some");
+                  lines({"`3You are at `!10 `3of `!20 `3hitpoints", "`3Cost is `!5 `3per `!Level `3per `!Hitpoint",
+                         "`3You have `!12,345 `3pearls", "`3How many do you want healed?"});
+                  write_text("4");
+                  write_line("");
+                  lines({"`3We have healed `!4 `3hitpoints."});
+                  paused();
+              }));
 }
 
 TEST_F(Healer, HealingAllAndTheRefusalAreSentExactly)
@@ -241,10 +243,11 @@ TEST_F(Healer, HealingAllAndTheRefusalAreSentExactly)
         std::vector<std::string> pages = pages_seen();
         ASSERT_EQ(pages.size(), 2u);
         EXPECT_EQ(pages[1], page_drawn([&] {
-            show_title("`!Heal Completely");
-            lines({c.answer});
-            paused();
-        })) << c.gold;
+                      show_title("`!Heal Completely");
+                      lines({c.answer});
+                      paused();
+                  }))
+            << c.gold;
     }
 }
 
@@ -258,24 +261,25 @@ TEST_F(Healer, WildTimeIsSentExactlyAndTakesOneDraw)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[1], page_drawn([] {
-        clear_screen();
-        lines({"`3You have pressed W for Wild Time"});
-        paused();
-        lines({"`3The healer suddenly moves in close to you and begins swimming",
-               "slowly and seductively around you.  Then the healer moves in close",
-               "and begins to kiss you very passionately.",
-               "He grabs you and pulls you close and soon you and he are involved",
-               "in Spawning.  After you lay your eggs he fertilizes them.", "An egg has hatched! You are a mommy!"});
-        paused();
-    }));
+                  clear_screen();
+                  lines({"`3You have pressed W for Wild Time"});
+                  paused();
+                  lines({"`3The healer suddenly moves in close to you and begins swimming",
+                         "slowly and seductively around you.  Then the healer moves in close",
+                         "and begins to kiss you very passionately.",
+                         "He grabs you and pulls you close and soon you and he are involved",
+                         "in Spawning.  After you lay your eggs he fertilizes them.",
+                         "An egg has hatched! You are a mommy!"});
+                  paused();
+              }));
 
     harness_keys("W ");
     healer_menu();
     pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        healer_menu_drawn("500");
-        lines({"The healer isn't in the mood. Try again tomorrow"});
-        paused();
-    }));
+                  healer_menu_drawn("500");
+                  lines({"The healer isn't in the mood. Try again tomorrow"});
+                  paused();
+              }));
 }

@@ -56,4 +56,4 @@ TEST(HostileMonsterFile, APieceWithoutOneWholeRecordIsReportedAsMissing)
     EXPECT_EQ(read_file(world.module + "Monster.dat"), piece);
 }
 
-}  // namespace
+}   // namespace

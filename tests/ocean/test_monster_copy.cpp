@@ -73,7 +73,7 @@ TEST(MonsterRecordFormat, LengthBytePastCapacityReadsOnlyTheField)
 }
 
 class MonsterCopy : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_at_sea(); }
     void TearDown() override { close_monster_copy(); }
 };
@@ -153,8 +153,8 @@ TEST_F(MonsterCopy, TrailingPieceIsNeverARecord)
 
 TEST_F(MonsterCopy, PickReadsTheDrawnRecord)
 {
-    write_file(roster_path(), roster_bytes({sea_monster("Crab", 4, 2), sea_monster("Eel", 6, 3),
-                                            sea_monster("Shark", 30, 15)}));
+    write_file(roster_path(),
+               roster_bytes({sea_monster("Crab", 4, 2), sea_monster("Eel", 6, 3), sea_monster("Shark", 30, 15)}));
     ASSERT_TRUE(open_monster_copy());
     MonsterRecord m;
     script_random({2, 0});

@@ -5,7 +5,7 @@
 #include "tests/ocean/ocean_fixture.h"
 
 class OceanMenu : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_at_sea();
@@ -21,9 +21,9 @@ TEST_F(OceanMenu, ShowsTheChoicesAndThePlayersStandingAndLeavesNoCopyBehind)
     harness_keys("Q");
     ocean_menu();
     std::string screen = seen();
-    for (const char* line : {"Ocean Menu", "<L> Look for a fight", "<H> Healers", "<Q> Quit",
-                             "You have 20 of 20 hitpoints", "You are carrying 1,234,567 pearls!",
-                             "You have 9 fights left!", "State your wish Coral : <L>"})
+    for (const char* line :
+         {"Ocean Menu", "<L> Look for a fight", "<H> Healers", "<Q> Quit", "You have 20 of 20 hitpoints",
+          "You are carrying 1,234,567 pearls!", "You have 9 fights left!", "State your wish Coral : <L>"})
         EXPECT_TRUE(contains(screen, line)) << line;
     EXPECT_FALSE(file_exists(copy_path()));
 }
@@ -149,10 +149,10 @@ TEST_F(OceanMenu, ScreenIsSentExactlyAndSpentFightsLeaveTheMessageOnIt)
     };
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], page_drawn([&] {
-        menu();
-        lines({"`3You have fought all you can today come again tomorrow"});
-        paused();
-    }));
+                  menu();
+                  lines({"`3You have fought all you can today come again tomorrow"});
+                  paused();
+              }));
     EXPECT_EQ(pages[1], page_drawn(menu));
 }
 
@@ -165,10 +165,10 @@ TEST_F(OceanMenu, MissingRosterNoticeIsSentExactly)
     std::vector<std::string> pages = pages_seen();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], page_drawn([] {
-        clear_screen();
-        lines({"`%Notify sysop " + roster_path() + " is missing!", " "});
-        paused();
-    }));
+                  clear_screen();
+                  lines({"`%Notify sysop " + roster_path() + " is missing!", " "});
+                  paused();
+              }));
 }
 
 TEST_F(OceanMenu, SearchDrawsOnlyItsOwnNumberBeforeTheBattle)

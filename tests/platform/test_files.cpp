@@ -36,13 +36,11 @@ TEST(DosNames, TheExactNameComesFirstThenTheOneEntryThatMatchesIgnoringCase)
     write_file(dir + "Monster.dat", "roster");
     struct Case {
         const char* asked;
-        const char* entry;            // the entry the name resolves to
-        const char* bytes;            // what it opens
+        const char* entry;   // the entry the name resolves to
+        const char* bytes;   // what it opens
     } cases[] = {
-        {"PLAYER.DAT", "PLAYER.DAT", "upper"},
-        {"Player.dat", "Player.dat", "mixed"},
-        {"MONSTER.DAT", "Monster.dat", "roster"},
-        {"monster.Dat", "Monster.dat", "roster"},
+        {"PLAYER.DAT", "PLAYER.DAT", "upper"},    {"Player.dat", "Player.dat", "mixed"},
+        {"MONSTER.DAT", "Monster.dat", "roster"}, {"monster.Dat", "Monster.dat", "roster"},
         {"LogNow.txt", "LogNow.txt", ""},
     };
     for (const Case& c : cases) {
@@ -67,11 +65,14 @@ TEST(OpenDosFile, OpensRegularFilesAndLinksToThemOnly)
     mkdir((dir + "folder").c_str(), 0700);
     struct Case {
         const char* name;
-        int error;                    // 0: opens
+        int error;   // 0: opens
         const char* kind;
     } cases[] = {
-        {"real", 0, ""}, {"linked", 0, ""}, {"zero", EINVAL, "a character device"},
-        {"fifo", EINVAL, "a FIFO"}, {"folder", EISDIR, "a directory"},
+        {"real", 0, ""},
+        {"linked", 0, ""},
+        {"zero", EINVAL, "a character device"},
+        {"fifo", EINVAL, "a FIFO"},
+        {"folder", EISDIR, "a directory"},
     };
     for (const Case& c : cases) {
         for (const char* mode : {"rb", "r+b"}) {

@@ -16,16 +16,28 @@ static const std::string victim_bytes = "the victim's own bytes";
 
 struct Planted {
     const char* what;
-    const char* name;                 // the entry planted in the directory, beside the name "OquaPLay.1"
+    const char* name;   // the entry planted in the directory, beside the name "OquaPLay.1"
     void (*plant)(const std::string& entry, const std::string& outside);
-    bool created;                     // the new file is made in spite of it
+    bool created;   // the new file is made in spite of it
 };
 
 static void plant_nothing(const std::string&, const std::string&) {}
-static void plant_file(const std::string& entry, const std::string&) { write_file(entry, "stale"); }
-static void plant_link(const std::string& entry, const std::string& outside) { symlink((outside + "victim").c_str(), entry.c_str()); }
-static void plant_dangling(const std::string& entry, const std::string& outside) { symlink((outside + "absent").c_str(), entry.c_str()); }
-static void plant_empty_dir(const std::string& entry, const std::string&) { mkdir(entry.c_str(), 0700); }
+static void plant_file(const std::string& entry, const std::string&)
+{
+    write_file(entry, "stale");
+}
+static void plant_link(const std::string& entry, const std::string& outside)
+{
+    symlink((outside + "victim").c_str(), entry.c_str());
+}
+static void plant_dangling(const std::string& entry, const std::string& outside)
+{
+    symlink((outside + "absent").c_str(), entry.c_str());
+}
+static void plant_empty_dir(const std::string& entry, const std::string&)
+{
+    mkdir(entry.c_str(), 0700);
+}
 static void plant_full_dir(const std::string& entry, const std::string&)
 {
     mkdir(entry.c_str(), 0700);
@@ -103,9 +115,9 @@ TEST(RemoveUnheldFile, TakesOnlyWhatNoOneHolds)
 
 struct Replaced {
     const char* what;
-    const char* existing;             // the entry that holds the shared name now, "" for none
-    bool link;                        // it is a link to a victim outside
-    mode_t mode;                      // its permission bits
+    const char* existing;   // the entry that holds the shared name now, "" for none
+    bool link;              // it is a link to a victim outside
+    mode_t mode;            // its permission bits
 };
 
 // The new file takes the old one's name (in its letter case), its bits and its group; a link is replaced,

@@ -26,8 +26,8 @@ void PostWorld::SetUp()
     door_state.module_dir = module;
     drop_info.player_number = 0;
     drop_info.handle = "Coral";
-    write_file(host + "Player.dat", player_bytes("Coral", 5, 0) + player_bytes("Bill", 0, 1) +
-                                        player_bytes("X", 0, 0) + player_bytes("Marina", 5, 0));
+    write_file(host + "Player.dat", player_bytes("Coral", 5, 0) + player_bytes("Bill", 0, 1) + player_bytes("X", 0, 0) +
+                                        player_bytes("Marina", 5, 0));
     open_player_copy();
 }
 

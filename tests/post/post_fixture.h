@@ -13,7 +13,7 @@
 // The cast of the host's player file: 0 Coral (female), 1 Bill (male, on line),
 // 2 an empty slot "X", 3 Marina (female).
 class PostWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -21,5 +21,6 @@ protected:
     std::string module;   // the module directory, ending in '/'
 };
 
-void play(const std::string& keys, const std::function<void()>& action);   // the caller types keys while action runs to its end
-std::string letter(const std::string& sender, const std::string& text);  // a mail file: the number line, then text
+void play(const std::string& keys,
+          const std::function<void()>& action);   // the caller types keys while action runs to its end
+std::string letter(const std::string& sender, const std::string& text);   // a mail file: the number line, then text

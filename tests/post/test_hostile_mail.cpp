@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 class HostileMail : public PostWorld {
-protected:
+  protected:
     void SetUp() override
     {
         PostWorld::SetUp();
@@ -68,4 +68,4 @@ TEST_F(HostileMail, AnEndlessLineIsShownAndQuotedInItsFirst80Characters)
     EXPECT_EQ(read_file(module + "1.1"), "0\r\nBill \r\n" + std::string(80, 'w') + "\r\nBye \r\nCoral\r\n");
 }
 
-}  // namespace
+}   // namespace

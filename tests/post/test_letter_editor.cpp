@@ -76,10 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"71 characters without a space", c71 + "\x1b", {c71}, 3},
         EditorCase{"70 characters and Enter", c70 + "\rz\x1b", {c70 + " ", "z"}, 3},
         EditorCase{"a space as the 71st character", c70 + " z\x1b", {c70, "z"}, 3},
-        EditorCase{"the last space is the one cut at", "ab cd " + std::string(65, 'e') + "\x1b",
-                   {"ab cd", std::string(65, 'e')}, 3},
+        EditorCase{"the last space is the one cut at",
+                   "ab cd " + std::string(65, 'e') + "\x1b",
+                   {"ab cd", std::string(65, 'e')},
+                   3},
         EditorCase{"32 to 126 are printable, Tab and other control keys are not", " a~\tb\x01\x03\x1b", {" a~b"}, 2},
-        EditorCase{"the caller's DEL is Backspace", "ab\x7f\x7f" "c\x7f" "d\x1b", {"d"}, 2},
+        EditorCase{"the caller's DEL is Backspace",
+                   "ab\x7f\x7f"
+                   "c\x7f"
+                   "d\x1b",
+                   {"d"},
+                   2},
         EditorCase{"Backspace on an empty line does nothing", "\b\bab\bc\x1b", {"ac"}, 2},
         EditorCase{"Backspace never reaches into a stored line", "ab\r\b\bc\x1b", {"ab ", "c"}, 3}),
     case_name);
@@ -88,7 +95,8 @@ TEST_F(PostWorld, ADeleteFromTheConsoleIsNoCharacterOfTheLetter)
 {
     start_letter();
     uint16_t n = 2;
-    harness_local_keys("a\x7f" "b");   // a console whose erase key is not DEL passes DEL on as it is
+    harness_local_keys("a\x7f"
+                       "b");   // a console whose erase key is not DEL passes DEL on as it is
     play("\x1b", [&] { edit_message(n); });
     EXPECT_EQ(mail_buffer.lines[2], "ab");
     EXPECT_EQ(screen_row_text(1).substr(0, 3), "ab ");
@@ -148,10 +156,8 @@ struct WrapCase {
 TEST(WrapLine, CutsAtTheLastSpace)
 {
     const WrapCase cases[] = {
-        {"abc def", "abc", "def", 4},
-        {"abc def ghi", "abc def", "ghi", 8},
-        {"abcdef", "abcdef", "", 0},
-        {"abc ", "abc", "", 4},
+        {"abc def", "abc", "def", 4}, {"abc def ghi", "abc def", "ghi", 8},
+        {"abcdef", "abcdef", "", 0},  {"abc ", "abc", "", 4},
         {" abc", "", "abc", 1},
     };
     for (const WrapCase& c : cases) {
@@ -175,4 +181,4 @@ TEST(DropOldestLines, MovesTheSecondHalfUp)
         EXPECT_EQ(mail_buffer.lines[i], "") << i;
 }
 
-}  // namespace
+}   // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 class Mail : public PostWorld {
-protected:
+  protected:
     void SetUp() override
     {
         PostWorld::SetUp();
@@ -210,4 +210,4 @@ TEST_F(Mail, TheLetterIsGoneBeforeTheAnswerIsAsked)
     EXPECT_FALSE(file_exists(module + "1.1"));
 }
 
-}  // namespace
+}   // namespace

@@ -65,7 +65,7 @@ TEST_F(PostWorld, TheNoticeTellsOfLetterOneOnly)
 }
 
 class Dolphin : public PostWorld {
-protected:
+  protected:
     void SetUp() override
     {
         PostWorld::SetUp();
@@ -146,4 +146,4 @@ TEST_F(Dolphin, AnEmptyTargetTestsTheMarkerOfPlayerZero)
     EXPECT_EQ(player.gold, 0);
 }
 
-}  // namespace
+}   // namespace

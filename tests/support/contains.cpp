@@ -12,7 +12,8 @@
 
 constexpr size_t shown_at_most = 16384;   // bytes of a text shown in a failure
 
-/* The bytes as a reader can follow them: control bytes and bytes above 126 as escapes, a line feed also ends the line. */
+/* The bytes as a reader can follow them: control bytes and bytes above 126 as escapes, a line feed also ends the line.
+ */
 static std::string readable(const std::string& bytes, bool break_lines)
 {
     std::string shown;

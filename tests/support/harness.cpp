@@ -118,8 +118,8 @@ static char colour_code_of(const std::string& body)
 {
     static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     static const char code_of_pc[16] = {0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '!', '@', '#', '$', '%'};
-    if (body.size() != 4 || (body[0] != '0' && body[0] != '1') || body[1] != ';' || body[2] != '3' ||
-        body[3] < '0' || body[3] > '7')
+    if (body.size() != 4 || (body[0] != '0' && body[0] != '1') || body[1] != ';' || body[2] != '3' || body[3] < '0' ||
+        body[3] > '7')
         return 0;
     int colour = pc_of_ansi[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
     return code_of_pc[colour];

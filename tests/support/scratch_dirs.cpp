@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-static std::vector<std::string> scratch_dirs;  // the directories this program made
-static pid_t scratch_dirs_owner = 0;           // the process that made them; forked nodes leave them alone
+static std::vector<std::string> scratch_dirs;   // the directories this program made
+static pid_t scratch_dirs_owner = 0;            // the process that made them; forked nodes leave them alone
 
 /* A run of the suite or of the benchmarks leaves nothing behind, however large its worlds. */
 static void remove_scratch_dirs()

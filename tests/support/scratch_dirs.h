@@ -4,4 +4,4 @@
 
 #include <string>
 
-std::string make_scratch_dir(const std::string& prefix);  // "$TMPDIR/<prefix>-XXXXXX/", or "" when it cannot be made
+std::string make_scratch_dir(const std::string& prefix);   // "$TMPDIR/<prefix>-XXXXXX/", or "" when it cannot be made

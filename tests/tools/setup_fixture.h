@@ -17,7 +17,7 @@
 // A LORD directory "lord/" holding 3rdparty.dat, a module directory "oqua/"
 // holding the program oqua, the setup program run from the module directory.
 class Setup : public ToolRun {
-protected:
+  protected:
     void SetUp() override
     {
         ToolRun::SetUp();

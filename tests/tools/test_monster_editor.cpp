@@ -49,11 +49,8 @@ TEST_F(MonsterEditor, PearlsExperienceAndHitPointsFollowTheTypedStrength)
         const char* typed;
         int32_t strength, pearls, experience, hit_points;
     } cases[] = {
-        {"7", 7, 140, 14, 3},
-        {"-5", -5, -100, -10, -2},
-        {"  12 monsters strong", 12, 240, 24, 6},
-        {"+3", 3, 60, 6, 1},
-        {"0", 0, 0, 0, 0},
+        {"7", 7, 140, 14, 3}, {"-5", -5, -100, -10, -2}, {"  12 monsters strong", 12, 240, 24, 6},
+        {"+3", 3, 60, 6, 1},  {"0", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         remove_dos_file("Monster.dat");
@@ -135,7 +132,11 @@ TEST_F(MonsterEditor, OnlyEnterOrYSavesANewRecordAtTheEnd)
 TEST_F(MonsterEditor, EmptyAnswersKeepTheTextsButTheStrengthIsRecomputed)
 {
     write_file(dir + "Monster.dat", crab + eel);
-    std::string screen = run_editor("2" "2\r" "\r" "\r7\r\r\r" "\rxq");
+    std::string screen = run_editor("2"
+                                    "2\r"
+                                    "\r"
+                                    "\r7\r\r\r"
+                                    "\rxq");
     std::string file = read_file(dir + "Monster.dat");
     ASSERT_EQ(file.size(), 2 * 239u);
     EXPECT_EQ(file.substr(0, 239), crab);
@@ -159,7 +160,9 @@ TEST_F(MonsterEditor, EmptyAnswersKeepTheTextsButTheStrengthIsRecomputed)
 TEST_F(MonsterEditor, TypedAnswersReplaceTheFieldsOfTheRecord)
 {
     write_file(dir + "Monster.dat", crab + eel);
-    run_editor("21\ry" "Giant Crab\r-5\rpincers\rCrack.\r" "yxq");
+    run_editor("21\ry"
+               "Giant Crab\r-5\rpincers\rCrack.\r"
+               "yxq");
     std::string file = read_file(dir + "Monster.dat");
     EXPECT_EQ(file.substr(0, 239), monster_image("Giant Crab", -5, -100, "pincers", -10, -2, "Crack."));
     EXPECT_EQ(file.substr(239), eel);
@@ -198,7 +201,10 @@ TEST_F(MonsterEditor, ANumberThatNamesNoRecordGoesBackToTheMenu)
 
 TEST_F(MonsterEditor, AFirstRunStartsAnEmptyFile)
 {
-    std::string screen = run_editor("x3" "2" "1\rx" "Q");
+    std::string screen = run_editor("x3"
+                                    "2"
+                                    "1\rx"
+                                    "Q");
     EXPECT_TRUE(file_exists(dir + "Monster.dat"));
     EXPECT_EQ(read_file(dir + "Monster.dat"), "");
     EXPECT_FALSE(contains(screen, "Record # is"));

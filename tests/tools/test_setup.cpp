@@ -70,13 +70,14 @@ TEST_F(Setup, InstallRefusesDirectoriesLordCannotStartTheModuleFromAndWritesNoth
          "directory."},
         {"c" + lord + "\r\r\r", "No module directory is given."},
         {"c" + lord + "\roqua\r\r", "The module directory oqua/ is not a whole path from /: LORD starts the module "
-                                      "from its own working directory."},
+                                    "from its own working directory."},
         {"c" + dir + "gone\r" + oqua + "\r\r", "The LORD directory " + dir + "gone/ does not exist."},
         {"c" + lord + "3rdparty.dat\r" + oqua + "\r\r",
          "The LORD directory " + lord + "3rdparty.dat/ is not a directory."},
         {"c" + dir + "lord with blank/\r" + oqua + "\r\r",
-         "The LORD directory " + dir + "lord with blank/ holds a blank, and LORD splits the module's command line at "
-                                       "blanks."},
+         "The LORD directory " + dir +
+             "lord with blank/ holds a blank, and LORD splits the module's command line at "
+             "blanks."},
         {"c" + lord + "\\\r" + oqua + "\r\r", "The LORD directory " + lord + "\\ does not end in /."},
         {"c" + dir + "listless\r" + oqua + "\r\r",
          "The LORD directory " + dir + "listless/ holds no 3rdparty.dat: is it the directory LORD runs in?"},
@@ -136,8 +137,8 @@ TEST_F(Setup, UninstallRemovesOnlyLinesThatMatchTheEntryWhole)
     std::string upper = line;
     for (char& c : upper)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    std::string near_misses = line.substr(0, line.size() - 1) + "\r\nkept one\r\n" + upper + "\r\nkept two\r\n" +
-                              line + " \r\nkept three\r\n" + oqua + "oqua  * " + lord + "\r\nkept four\r\n";
+    std::string near_misses = line.substr(0, line.size() - 1) + "\r\nkept one\r\n" + upper + "\r\nkept two\r\n" + line +
+                              " \r\nkept three\r\n" + oqua + "oqua  * " + lord + "\r\nkept four\r\n";
     write_file(lord + "3rdparty.dat", "head\r\n" + line + "\r\nany line at all\r\n" + near_misses + line + "\r\n");
     run_setup(configured("i q"));
     write_file(lord + "3rdparty.dat", "head\r\n" + line + "\r\nany line at all\r\n" + near_misses + line + "\r\n");
@@ -225,22 +226,22 @@ TEST_F(Setup, AStepThatFailsStopsTheProgramAndTheStepsBeforeItStayDone)
     const std::string config = lord + "\r\n" + oqua + "\r\n";
     struct Case {
         const char* what;
-        bool installed;             // installed before the run that fails
-        std::string blocked;        // a directory that holds a file stands where this file is to be made
-        std::string missing;        // this file is gone
+        bool installed;        // installed before the run that fails
+        std::string blocked;   // a directory that holds a file stands where this file is to be made
+        std::string missing;   // this file is gone
         std::string keys;
         std::string report;
-        std::string list;           // 3rdparty.dat afterwards, none when it is gone
+        std::string list;                       // 3rdparty.dat afterwards, none when it is gone
         std::string lord_config, oqua_config;   // the two copies of OQUA.cfg afterwards, none when gone
     } cases[] = {
-        {"install, no temporary file", false, lord + "Oqua.tmp", none, configured("i q"),
-         "create " + lord + "Oqua.tmp", host_list, none, none},
+        {"install, no temporary file", false, lord + "Oqua.tmp", none, configured("i q"), "create " + lord + "Oqua.tmp",
+         host_list, none, none},
         {"install, no copy in LORD's directory", false, lord + "OQUA.cfg", none, configured("i q"),
          "rename " + lord + "OQUA.cfg", host_list + entry(), none, none},
         {"install, no copy here", false, oqua + "OQUA.cfg", none, configured("i q"), "rename OQUA.cfg",
          host_list + entry(), config, none},
-        {"uninstall, no host list", true, none, lord + "3rdparty.dat", "u q", "open " + lord + "3rdparty.dat",
-         none, none, none},
+        {"uninstall, no host list", true, none, lord + "3rdparty.dat", "u q", "open " + lord + "3rdparty.dat", none,
+         none, none},
         {"uninstall, no temporary file", true, lord + "OQUA.tmp", none, "u q", "create " + lord + "OQUA.tmp",
          host_list + entry(), none, none},
     };

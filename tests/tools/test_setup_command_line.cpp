@@ -38,7 +38,7 @@ static Outcome run_command(const std::vector<std::string>& args)
 
 // The setup fixture, run from a working directory that holds neither LORD nor the module.
 class SetupCommand : public Setup {
-protected:
+  protected:
     void SetUp() override
     {
         Setup::SetUp();

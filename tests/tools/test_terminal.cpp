@@ -14,14 +14,16 @@ TEST_F(Terminal, LinesAreEditedAsTyped)
         const char* typed;
         const char* line;
     } cases[] = {
-        {"abc\b\bd\r", "ad"},              // Backspace
-        {"abc\x7f\r", "ab"},               // DEL, the usual erase key of a Linux terminal
-        {"\b\x7f" "a\r", "a"},             // nothing to erase
-        {"abc\x15xy\r", "xy"},             // Ctrl-U drops the whole line
-        {"a\x01\tb\x1b\r", "ab"},          // other control keys and a lone ESC type nothing
-        {"\x1b[Aa\x1b[15~b\r", "ab"},      // arrows and function keys type nothing
-        {"a\x1bOPb\x1b[[Ac\r", "abc"},     // xterm's and the Linux console's F1
-        {"caf\xc3\xa9\x7f\r", "caf"},      // a UTF-8 character erased whole
+        {"abc\b\bd\r", "ad"},   // Backspace
+        {"abc\x7f\r", "ab"},    // DEL, the usual erase key of a Linux terminal
+        {"\b\x7f"
+         "a\r",
+         "a"},                           // nothing to erase
+        {"abc\x15xy\r", "xy"},           // Ctrl-U drops the whole line
+        {"a\x01\tb\x1b\r", "ab"},        // other control keys and a lone ESC type nothing
+        {"\x1b[Aa\x1b[15~b\r", "ab"},    // arrows and function keys type nothing
+        {"a\x1bOPb\x1b[[Ac\r", "abc"},   // xterm's and the Linux console's F1
+        {"caf\xc3\xa9\x7f\r", "caf"},    // a UTF-8 character erased whole
         {"  12 apples \n", "  12 apples "},
     };
     for (const Case& c : cases) {

@@ -9,9 +9,9 @@
 
 #include "platform/platform.h"
 
-static int saved_input = -1;     // the test program's own standard input while keys are typed
-static int saved_output = -1;    // and its standard output while the screen is captured
-static std::string io_dir;       // the keys and the screen, apart from the tool's directory
+static int saved_input = -1;    // the test program's own standard input while keys are typed
+static int saved_output = -1;   // and its standard output while the screen is captured
+static std::string io_dir;      // the keys and the screen, apart from the tool's directory
 static std::string previous_dir;
 
 /* Point descriptor target at the file path, keeping the original the first time. */
@@ -67,4 +67,3 @@ std::string tool_screen()
     give_back(STDOUT_FILENO, saved_output);
     return read_file(io_dir + "screen");
 }
-
