@@ -5,11 +5,11 @@
 #include "platform/platform.h"
 
 static const char help[] = "Usage: oquaedit\n"
+                           "       oquaedit --export FILE | --import FILE\n"
                            "The Oquarine monster editor. Run it in the module directory (the directory of\n"
                            "oqua): it adds, edits and lists the monsters of Monster.dat there, and creates\n"
                            "the file empty when it is missing. The pearls, experience and hit points of a\n"
                            "monster follow from the strength typed. The ocean needs at least one monster.\n"
-                           "\n"
                            "\n"
                            "oquaedit --export FILE writes the roster to FILE as text, one monster a line:\n"
                            "name, weapon, strength, pearls, experience, hit points, death statement,\n"
