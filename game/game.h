@@ -55,6 +55,7 @@ void mark_staying_out();                                         // "Out." + num
 void append_news(const std::string& text);                       // one three-line entry in "LogNow.txt"
 void copy_shared_file(const std::string& source, const std::string& copy);     // tried for about a second, else fatal
 FILE* open_working_copy(const std::string& source, const std::string& copy);   // kept open and locked while used
+int try_directory_lock(const std::string& dir);      // "OQUA.lck" held, or -1; a signal that ends the visit acted on
 int lock_shared_directory(const std::string& dir);   // "OQUA.lck" held; fatal when it cannot be had
 void write_shared_line(FILE* f, const std::string& line, const std::string& path);   // the file removed when it fails
 void finish_written_file(FILE* f, const std::string& path);   // on the disk, still open; the file removed when it fails

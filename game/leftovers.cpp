@@ -14,7 +14,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -73,9 +72,7 @@ static bool is_leftover_name(const char* name, const LeftoverName* shapes, size_
  * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. */
 static void sweep_directory(const std::string& dir, const LeftoverName* shapes, size_t count)
 {
-    int lock;
-    while ((lock = lock_directory(dir)) < 0 && errno == EINTR)
-        act_on_signals();
+    int lock = try_directory_lock(dir);
     if (lock < 0)
         return;
     if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {

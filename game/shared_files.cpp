@@ -160,13 +160,20 @@ FILE* open_working_copy(const std::string& source, const std::string& copy)
     return f;
 }
 
-/* The tries of the lock of a shared file's directory: a signal that ends the visit is acted on between
- * them, and a lock that another node holds for a second ends the visit. */
-int lock_shared_directory(const std::string& dir)
+/* The tries of a directory's lock; a signal that ends the visit is acted on between them, any other
+ * signal lets them go on. -1 + errno when the lock cannot be had. */
+int try_directory_lock(const std::string& dir)
 {
     int lock;
     while ((lock = lock_directory(dir)) < 0 && errno == EINTR)
         act_on_signals();
+    return lock;
+}
+
+/* The lock of a shared file's directory: a lock that another node holds for a second ends the visit. */
+int lock_shared_directory(const std::string& dir)
+{
+    int lock = try_directory_lock(dir);
     if (lock < 0) {
         int saved = errno;
         act_on_signals();   // a signal that came while the lock was tried ends the visit its own way
