@@ -79,6 +79,23 @@ static std::string drop_file_problem(const char* failed, int error_number)
     return resolve_dos_name(door_state.drop_file_path) + failed + error_words(error_number) + ".";
 }
 
+/* Bytes from fd until count of them or the end of the file; -1 + errno when a read fails. */
+static ssize_t read_up_to(int fd, char* into, size_t count)
+{
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = read(fd, into + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 /* The drop file's first bytes, up to one more than it may hold; false, with what is wrong, when it cannot
  * be read. A name that is no regular file (a device, a FIFO) is read as no drop file. */
 static bool read_drop_bytes(std::string& bytes, std::string& problem)
@@ -93,15 +110,12 @@ static bool read_drop_bytes(std::string& bytes, std::string& problem)
         return false;
     }
     bytes.resize(drop_file_bound + 1);
-    size_t got = 0;
-    ssize_t n = 0;
-    while (got < bytes.size() && ((n = read(fd, &bytes[got], bytes.size() - got)) > 0 || (n < 0 && errno == EINTR)))
-        got += n > 0 ? static_cast<size_t>(n) : 0;
-    if (n < 0)
+    ssize_t got = read_up_to(fd, bytes.data(), bytes.size());
+    if (got < 0)
         problem = drop_file_problem(" cannot be read: ", errno);
     close(fd);
-    bytes.resize(got);
-    return n >= 0;
+    bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return got >= 0;
 }
 
 /* The fourteen lines from the bytes read: missing lines read as empty, long ones are cut; false when the
