@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "game/game.h"
+#include "game/town/town.h"
 #include "ocean/ocean.h"
 #include "post/post.h"
 #include "tests/support/entry_points.h"

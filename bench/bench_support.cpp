@@ -22,7 +22,7 @@
 #include <fstream>
 #include <vector>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"

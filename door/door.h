@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/player_record.h"
+#include "game/records/player_record.h"
 
 struct Replacement;   // platform/platform.h: what a shared file's replacement could not keep
 

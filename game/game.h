@@ -1,5 +1,6 @@
-// The game core: the visit's state, the files shared between nodes, the
-// program body with its daily registry, the main menu and the town's places.
+// The game's base, which the ocean, the post office and the town build on:
+// the visit's state, its random draws, the screen conventions of every menu,
+// the files shared between nodes and the sweep of ended visits' files.
 // Every operation works on the one current player record (door.h: player),
 // the drop file's values (drop_info) and the one GameState.
 #pragma once
@@ -37,6 +38,16 @@ int32_t saturating_add(int32_t a, int32_t b);   // a + b, saturated as saturate_
 void seed_random(uint32_t seed);
 int32_t random_range(int32_t low, int32_t high);   // uniform, both ends included
 
+// screens.cpp
+void print_separator();
+void print_centred(const std::string& title);
+std::string format_thousands(int32_t value);
+void show_title(const std::string& title);   // clear_screen, print_centred, print_separator, " "
+void show_wish_prompt();                     // " ", then "State your wish" + handle, no line end
+void show_menu_prompt(char default_key);
+void show_choice(char key, const std::string& text);   // marker in 12 and 11, then the text
+char read_menu_key(char enter_key);                    // get_key upper-cased; Enter gives enter_key (0: none)
+
 // shared_files.cpp
 //
 // The game's other files are opened, read and closed through the platform's
@@ -63,40 +74,6 @@ void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt,
                          const std::string& shared);   // renamed over, closed
 void replace_with_line(const std::string& shared, const std::string& rebuilt,
                        const std::string& line);   // via rebuilt, renamed over shared
-void sweep_leftovers();                            // working files of ended visits removed, at start-up
 
-// startup.cpp
-int game_main(int argc, char** argv);                  // the program body of oqua
-void intro_story();                                    // three screens: the beach, the dream, the warning
-void post_office_question();                           // the post office first, before the day's check
-std::string date_text(int year, int month, int day);   // 1995731 for 31 July 1995
-bool is_new_day();            // the date file rewritten on a new day; the caller holds the lock
-bool has_played_today();      // a new day empties the registry first
-void record_played_today();   // this player's line added to the registry
-void wake_up();               // on the beach: the fairy, the death news
-void end_of_visit_save();     // the game's exit hook
-
-// screens.cpp
-void print_separator();
-void print_centred(const std::string& title);
-std::string format_thousands(int32_t value);
-void show_title(const std::string& title);   // clear_screen, print_centred, print_separator, " "
-void show_wish_prompt();                     // " ", then "State your wish" + handle, no line end
-void show_menu_prompt(char default_key);
-void show_choice(char key, const std::string& text);   // marker in 12 and 11, then the text
-char read_menu_key(char enter_key);                    // get_key upper-cased; Enter gives enter_key (0: none)
-
-// main_menu.cpp
-void main_menu();            // until Q or the player's death
-void information_screen();   // the credits and the hints
-void character_view();       // the record's figures and the Water Pixie
-
-// bank.cpp
-void bank_menu();   // the teller, until Q or the tip
-
-// dolphins_rest.cpp
-void dolphins_rest_menu();    // until Q
-void visit_great_dolphin();   // once a visit; may add strength or defense
-void water_pixie_stand();     // until Q
-void buy_water_pixie();       // 100 pearls per level
-void shell_renter();          // a paid shell ends the visit
+// leftovers.cpp
+void sweep_leftovers();   // working files of ended visits removed, at start-up

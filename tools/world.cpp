@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "game/player_record.h"
+#include "game/records/player_record.h"
 #include "ocean/monster_file.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"

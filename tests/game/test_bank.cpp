@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "tests/support/harness.h"
 
 /* A visit of player 3, level 5 and strength 20, with empty directories. */

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "tests/support/harness.h"
 
 /* A visit of player 3 with the given level and pearls; the host and module directories are fresh. */

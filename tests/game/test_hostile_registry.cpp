@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/town/town.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

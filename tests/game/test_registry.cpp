@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/nodes.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 

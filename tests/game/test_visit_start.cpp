@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/harness.h"
 

@@ -7,7 +7,7 @@
  * thanked; an amount beyond what is carried or banked is ignored without a
  * word. Sums that would leave the 32-bit range stay at the limit. */
 
-#include "game/game.h"
+#include "game/town/town.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
  * renter, whose shell ends the visit and tells the host game that the
  * player is staying here for the night (LORD 3.5 or later only). */
 
-#include "game/game.h"
+#include "game/town/town.h"
 
 #include <cstdint>
 #include <string>

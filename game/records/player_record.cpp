@@ -1,6 +1,6 @@
 /* The host's 236-byte player record, field by field at its offsets. */
 
-#include "game/player_record.h"
+#include "game/records/player_record.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
  * visit today. Both live in the module directory and follow the shared-file
  * convention: read through a per-player copy, replaced by a rebuilt file. */
 
-#include "game/game.h"
+#include "game/town/town.h"
 
 #include <chrono>
 #include <cstdint>

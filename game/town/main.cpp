@@ -1,6 +1,6 @@
 /* oqua: the game door, started by the host game with the node and its directory. */
 
-#include "game/game.h"
+#include "game/town/town.h"
 #include "platform/platform.h"
 
 static const char help[] = "Usage: oqua NODE LORD_DIR\n"

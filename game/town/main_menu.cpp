@@ -1,7 +1,7 @@
 /* The main menu, the hub of a visit, with its information screen and the
  * character view. */
 
-#include "game/game.h"
+#include "game/town/town.h"
 
 #include <string>
 
