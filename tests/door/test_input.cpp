@@ -128,7 +128,7 @@ TEST(Timers, TheDayClockWrapsAtMidnight)
 
 TEST(GetKey, TakesTheCallersKeysInOrder)
 {
-    harness_reset();
+    DoorWorld world = door_world();   // the caller's hang-up at the end saves the record there
     harness_keys("ab");
     EXPECT_EQ(get_key(), 'a');
     EXPECT_TRUE(door_state.key_from_caller);
