@@ -307,7 +307,7 @@ bool line_put(uint8_t c);                         // false when the buffer is fu
 size_t line_room();                               // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
 bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
-int line_get();                                          // a received byte (DEL as BS), or -1
+int line_get();                                          // a received byte (DEL as BS, a LF alone as CR), or -1
 bool line_input_waiting();                               // bytes from the caller received and not yet taken
 bool line_carrier();                                     // the caller is connected, as the line last reported
 bool line_failed();                                      // a write failed other than by hang-up
