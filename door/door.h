@@ -63,6 +63,8 @@ struct DoorState {
     bool record_loaded = false;        // the player record is in memory and is saved at shutdown
     uint64_t player_file_device = 0;   // the player file the record was read from, where it goes back
     uint64_t player_file_inode = 0;
+    int player_lock_fd = -1;           // Oqua<n>.in, held until the record and the drop file are back; -1 none
+    bool player_elsewhere = false;     // another node has this player: this visit writes no record
     CountdownTimer inactivity_timer;   // 180 seconds without a character from the caller
     CountdownTimer time_limit_timer;   // the visible time limit; moved by F7 and F8
     CountdownTimer minutes_timer;      // the minutes written back to the drop file
@@ -115,6 +117,11 @@ void report_drop_file_unwritten();   // the "NOT found" line for a write-back th
 void load_player_record();   // record player_number of player_file_path
 void save_player_record();   // back into the file it was read from
 void abort_save();           // the save of the forced exits
+
+// player_lock.cpp
+bool try_player_lock(std::string& node);   // this node claims the player; false: held on node, or errno
+void lock_player();                        // before the record is loaded: claimed, or the visit ended
+void unlock_player();                      // the claim removed and let go once the record and drop file are back
 
 // exit_hooks.cpp
 void add_exit_hook(void (*action)());           // run last-added first when the program is ended
@@ -300,7 +307,7 @@ bool line_put(uint8_t c);                         // false when the buffer is fu
 size_t line_room();                               // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
 bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
-int line_get();                                          // a received byte (DEL as BS), or -1
+int line_get();                                          // a received byte (DEL as BS, a LF alone as CR), or -1
 bool line_input_waiting();                               // bytes from the caller received and not yet taken
 bool line_carrier();                                     // the caller is connected, as the line last reported
 bool line_failed();                                      // a write failed other than by hang-up

@@ -11,8 +11,9 @@
  * there for the key waits, in order.
  * The carrier is what the line last reported: a hang-up seen by poll() or by
  * a read or write, DCD on a serial port with modem control, or SIGHUP.
- * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once, and
- * the DEL that most of them send for Backspace is BS, as on the console.
+ * Enter sent as CR LF or CR NUL by telnet and SSH clients counts once, a LF
+ * alone (netcat, a raw TCP client, a cooked pty) is Enter too, and the DEL
+ * that most of them send for Backspace is BS, as on the console.
  * A read that fails for any other reason is the serial driver's receive
  * error: what is waiting is discarded and the key wait reports it.
  */
@@ -316,14 +317,19 @@ static int next_byte()
     return line.in[line.in_start++];
 }
 
-/* A byte from the caller, or -1; the LF or NUL of an Enter sent as CR LF or CR NUL is dropped, DEL is BS. */
+/* A byte from the caller, or -1; the LF or NUL of an Enter sent as CR LF or CR NUL is dropped, a LF alone
+ * is Enter, DEL is BS. */
 int line_get()
 {
     int c = next_byte();
-    if (line.after_cr && (c == '\n' || c == 0))
+    if (line.after_cr && (c == '\n' || c == 0)) {
+        line.after_cr = false;   // that Enter is whole: a LF after it is one of its own
         c = next_byte();
+    }
     if (c >= 0)
         line.after_cr = c == '\r';
+    if (c == '\n')
+        return '\r';
     return c == caller_delete ? caller_backspace : c;
 }
 

@@ -92,11 +92,18 @@ void save_player_record()
         fatal_file_error(written ? errno : saved, "write", path);
 }
 
-/* The save of the forced exits: the host's on-line flags cleared. */
+/* The save of the forced exits: the host's on-line flags cleared. A record not loaded yet is loaded only
+ * where this node has the player; where another node has him, this visit writes nothing. */
 void abort_save()
 {
-    if (!door_state.record_loaded)
+    std::string node;
+    if (door_state.player_elsewhere)
+        return;
+    if (!door_state.record_loaded) {
+        if (!try_player_lock(node))
+            return;
         load_player_record();
+    }
     player.exit_clear_flag = 0;
     player.online = 0;
     save_player_record();

@@ -42,7 +42,8 @@ static void release_line_and_console()
     log_release();
 }
 
-/* The normal end of the door layer: minutes, record and drop file written back, line and console released. */
+/* The normal end of the door layer: minutes, record and drop file written back, the player's claim given up,
+ * line and console released. */
 void door_shutdown()
 {
     DoorState& door = door_state;
@@ -51,10 +52,12 @@ void door_shutdown()
         save_player_record();
     if (door.drop_file_read && !write_drop_file()) {
         report_drop_file_unwritten();
+        unlock_player();
         remove_door_hooks();
         release_line_and_console();
         end_at_once(0);
     }
+    unlock_player();
     local_message("De-initializing Async Handler!");
     remove_door_hooks();
     release_line_and_console();

@@ -31,11 +31,13 @@ static const LeftoverName module_leftovers[] = {
     {"OquaPLay.", ""}, {"Monster.", ""}, {"", ".new"}, {"", ".fil"}, {"", ".lmp"}, {"", ".mmp"},
 };
 
-// LORD's directory: the news file's copy and rebuild, and the drop file's rebuild (named by the node).
+// LORD's directory: the news file's copy and rebuild, the drop file's rebuild (named by the node), and the
+// claim that keeps a player to one node.
 static const LeftoverName host_leftovers[] = {
     {"Oqua", ".tmp"},
     {"Oqua", ".now"},
     {"OquaINFO.", ""},
+    {"Oqua", ".in"},
 };
 
 /* True when text is one or more decimal digits. */

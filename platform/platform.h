@@ -60,6 +60,16 @@ bool replace_file(int fd, const std::string& rebuilt, const std::string& shared,
                   Replacement& notes);              // rename with flushes
 bool remove_unheld_file(const std::string& path);   // a leftover no one holds (or a link) removed; true when it was
 
+// claim_files.cpp
+//
+// A claim: a file made by the safe create, holding one line that says whose
+// it is, locked (flock) for as long as its maker keeps it. One that no one
+// holds is a killed maker's and is made anew.
+
+int claim_file(const std::string& path, const std::string& line,
+               std::string& holder);                   // the claim's descriptor; -1 + EWOULDBLOCK: held, its line
+void release_claim(int fd, const std::string& path);   // removed while held, then let go
+
 // checked_files.cpp
 //
 // The file operations a program does not test at each call. A failure ends

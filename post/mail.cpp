@@ -175,16 +175,18 @@ void drop_oldest_lines()
 
 /* The finished letter takes the first free number: linking refuses a name that exists, so two nodes
  * writing to one player never share a number, and a reader never finds half a letter. The new name
- * reaches the disk with the directory. */
-static void post_letter(const std::string& draft, uint16_t recipient)
+ * reaches the disk with the directory. false when every number the reader counts is taken. */
+static bool post_letter(const std::string& draft, uint16_t recipient)
 {
     for (uint16_t sequence = 1;; sequence++) {
         std::string path = mail_path(recipient, sequence);
         if (link_new_dos_file(draft, path)) {
             flush_directory(path);
-            return;
+            return true;
         }
-        if (errno != EEXIST || sequence == last_sequence) {
+        if (errno == EEXIST && sequence == last_sequence)
+            return false;
+        if (errno != EEXIST) {
             int saved = errno;
             remove_dos_file(draft);
             fatal_file_error(saved, "create", path);
@@ -193,8 +195,9 @@ static void post_letter(const std::string& draft, uint16_t recipient)
 }
 
 /* Line 1 is written even when empty; the text ends before the first empty line after it.
- * The letter is written whole and to the disk under the writer's number first, then posted. */
-void save_mail(uint16_t recipient)
+ * The letter is written whole and to the disk under the writer's number first, then posted; false
+ * when the mailbox is full, and the letter stays there as the writer's draft. */
+bool save_mail(uint16_t recipient)
 {
     std::string draft = door_state.module_dir + player_number_text() + ".new";
     FILE* f = create_file_checked(draft);
@@ -203,9 +206,21 @@ void save_mail(uint16_t recipient)
     for (int i = 2; i <= mail_lines && !mail_buffer.lines[i].empty(); i++)
         write_shared_line(f, mail_buffer.lines[i], draft);
     finish_written_file(f, draft);
-    post_letter(draft, recipient);
-    remove_file_checked(draft);
+    bool posted = post_letter(draft, recipient);
+    if (posted)
+        remove_file_checked(draft);
     fclose(f);
+    return posted;
+}
+
+/* The writer hears whether the letter went; one that a full mailbox refused is kept as his draft. */
+static void send_letter(uint16_t recipient)
+{
+    if (save_mail(recipient))
+        write_line("`%Message Sent");
+    else
+        write_line("`%That mailbox is full!  Your letter was not sent.");
+    press_any_key();
 }
 
 /* The writer's name heads every new letter. */
@@ -231,9 +246,7 @@ void write_mail()
     set_colour(15);
     uint16_t line_number = 2;
     edit_message(line_number);
-    save_mail(recipient);
-    write_line("`%Message Sent");
-    press_any_key();
+    send_letter(recipient);
 }
 
 /* The sender of a letter, when its first line names a record of the player file. */
@@ -286,9 +299,7 @@ static void answer_letter(uint16_t sender, const std::string& sender_name, int l
     write_line("Your answer is : ");
     set_colour(15);
     edit_message(answer_start);
-    save_mail(sender);
-    write_line("`%Message Sent");
-    press_any_key();
+    send_letter(sender);
 }
 
 /* A letter is deleted once shown, before the answer question, so an interrupted answer loses only the answer. */

@@ -20,7 +20,7 @@ extern MailBuffer mail_buffer;              // the one letter being written or r
 void edit_message(uint16_t& line_number);   // typed lines from line_number on, until Escape
 void wrap_line(std::string& working_line, std::string& carried_word, uint16_t& position);   // position 0: no space
 void drop_oldest_lines();                                                                   // lines 51-100 move to 1-50
-void save_mail(uint16_t recipient);   // the buffer as the recipient's next letter
+bool save_mail(uint16_t recipient);   // the buffer as the recipient's next letter; false: mailbox full, draft kept
 void write_mail();                    // a new letter to a player chosen by number
 void read_mail();                     // every waiting letter in order, each deleted once shown
 

@@ -28,7 +28,8 @@ static void seed_from_environment()
     seed_random(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
 }
 
-/* The steps before the story: the door, the record, the visit's values, the working copy. */
+/* The steps before the story: the door, the player claimed for this node, the record, the visit's values,
+ * the working copy. */
 static void start_visit(int argc, char** argv)
 {
     set_file_failure(fatal_file_error);
@@ -39,6 +40,7 @@ static void start_visit(int argc, char** argv)
     if (console_headless())
         screen_stop_keeping_cells();   // no console will show the sysop's screen this visit
     sweep_leftovers();
+    lock_player();
     add_exit_hook(end_of_visit_save);
     load_player_record();
     game_state.lord35_mode = file_is_present(door_state.module_dir + "LORD35.YES");

@@ -128,7 +128,7 @@ TEST(Timers, TheDayClockWrapsAtMidnight)
 
 TEST(GetKey, TakesTheCallersKeysInOrder)
 {
-    harness_reset();
+    DoorWorld world = door_world();   // the caller's hang-up at the end saves the record there
     harness_keys("ab");
     EXPECT_EQ(get_key(), 'a');
     EXPECT_TRUE(door_state.key_from_caller);
@@ -136,15 +136,47 @@ TEST(GetKey, TakesTheCallersKeysInOrder)
     EXPECT_THROW(get_key(), ProgramEnded);
 }
 
-TEST(GetKey, EnterSentAsCrLfOrCrNulCountsOnce)
+TEST(GetKey, EnterSentAsCrLfOrCrNulCountsOnceAndALfAloneIsEnter)
+{
+    struct Case {
+        std::string typed;
+        std::string keys;   // what the game reads, each Enter as '|'
+    };
+    const Case cases[] = {
+        {std::string("\r\nx\r\0y", 6), "|x|y"},
+        {"x\ny\n", "x|y|"},
+        {"\n\n", "||"},
+        {"\r\n\n", "||"},
+        {"\r\r\n", "||"},
+        {"\n\r", "||"},
+    };
+    for (const Case& c : cases) {
+        DoorWorld world = door_world();   // the caller's hang-up at the end saves the record there
+        harness_keys(c.typed);
+        std::string keys;
+        for (size_t i = 0; i < c.keys.size(); i++) {
+            uint8_t key = get_key();
+            keys += key == '\r' ? '|' : static_cast<char>(key);
+        }
+        EXPECT_EQ(keys, c.keys) << harness_plain(c.typed);
+        EXPECT_THROW(get_key(), ProgramEnded) << "a key too many from " << harness_plain(c.typed);
+    }
+}
+
+TEST(LineGet, AnEntersLfThatCameLastLeavesTheNextLfItsOwnEnter)
 {
     harness_reset();
-    harness_keys(std::string("\r\nx\r\0y\n", 7));
-    EXPECT_EQ(get_key(), '\r');
-    EXPECT_EQ(get_key(), 'x');
-    EXPECT_EQ(get_key(), '\r');
-    EXPECT_EQ(get_key(), 'y');
-    EXPECT_EQ(get_key(), '\n');
+    line_open_memory();
+    line_memory_input("\r\n");
+    EXPECT_EQ(line_get(), '\r');
+    EXPECT_EQ(line_get(), -1);
+    line_memory_input("\n");
+    EXPECT_EQ(line_get(), '\r');
+    line_memory_input("\r");
+    EXPECT_EQ(line_get(), '\r');
+    EXPECT_EQ(line_get(), -1);
+    line_memory_input("\n");
+    EXPECT_EQ(line_get(), -1) << "the LF of a CR LF split between two reads";
 }
 
 TEST(GetKey, KeysWaitingOnBothSidesAreAllTaken)

@@ -450,12 +450,15 @@ class Door(Program):
     """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
-                 console_size=(25, 80), local=False, caller_reads=True):
+                 console_size=(25, 80), local=False, caller_reads=True, typed_before=b""):
         self.world = world
         self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
         self.caller = Pty(25 if local else 24, 80, read=caller_reads)
         self.console = Pty(*console_size) if console else None
         self.typed = bytearray()   # every key sent on the caller's line, in order
+        if typed_before:   # keys that wait in the line, as its cooked settings turned them, before the door runs
+            self.caller.send(typed_before)
+            self.typed += typed_before
         self.caller_mark = 0       # bytes each side had been sent when the last key or signal went in
         self.console_mark = 0
         self.watches = {}          # a ScreenWatch per console terminal, from its mark on

@@ -3,6 +3,8 @@
 import signal
 import termios
 
+import pytest
+
 from conftest import (World, decode_record, into_ocean, leave_game, main_menu, search_for_battle, settle, unnamed_bytes,
                       write_monster_file)
 
@@ -93,7 +95,10 @@ def what_the_visit_left(world, door):
     return files, door.text()
 
 
-def test_keys_typed_ahead_once_the_door_has_the_line_play_the_same_visit(tmp_path, door_run):
+# Keys typed ahead once the door has taken the line arrive as sent; typed before it starts, they wait in a
+# cooked line, where ICRNL has turned each Enter into a LF alone.
+@pytest.mark.parametrize("typed_when", ["once_the_door_has_the_line", "into_the_cooked_line_before_it_starts"])
+def test_keys_typed_ahead_play_the_same_visit(tmp_path, door_run, typed_when):
     worlds = []
     for name in ("one_at_a_time", "typed_ahead"):
         world = World(tmp_path / name)
@@ -102,10 +107,16 @@ def test_keys_typed_ahead_once_the_door_has_the_line_play_the_same_visit(tmp_pat
         worlds.append(world)
     one_at_a_time = door_run(worlds[0], seed=7)
     whole_visit(one_at_a_time)
+    keys = bytes(one_at_a_time.typed)
+    assert b"\r" in keys
 
-    typed_ahead = door_run(worlds[1], seed=7)
-    typed_ahead.wait_until(lambda: typed_ahead.output(), what="the door's first byte")
-    typed_ahead.send(bytes(one_at_a_time.typed))
+    if typed_when == "once_the_door_has_the_line":
+        typed_ahead = door_run(worlds[1], seed=7)
+        typed_ahead.wait_until(lambda: typed_ahead.output(), what="the door's first byte")
+        typed_ahead.send(keys)
+    else:
+        typed_ahead = door_run(worlds[1], seed=7, typed_before=keys)
+        assert typed_ahead.caller_settings[0] & termios.ICRNL
     assert typed_ahead.wait_exit() == 0, typed_ahead.report()
 
     assert what_the_visit_left(worlds[1], typed_ahead) == what_the_visit_left(worlds[0], one_at_a_time)

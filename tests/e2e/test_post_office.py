@@ -1,6 +1,8 @@
 """The post office over the caller's line: letters between visits, the
 order of a mailbox, and the Mystic Dolphin."""
 
+import os
+
 from conftest import decode_record
 
 
@@ -31,17 +33,19 @@ def visit_as(world, door_run, number, handle):
     return door_run(world)
 
 
-def letter_to_barnacle_bill(world, door_run, keys):
-    """Coral Blue's visit that writes Barnacle Bill a letter of these keys, and back to the host game."""
+def letter_to_barnacle_bill(world, door_run, keys, told="Message Sent"):
+    """Coral Blue's visit that writes Barnacle Bill a letter of these keys, is told how it went, and goes back to
+    the host game."""
     door = visit_as(world, door_run, 0, "Coral Blue")
     enter_game(door, post_office_first=True)
     step(door, "OQUA Post Office", "W")
     step(door, "1 Merman  Barnacle Bill", " ")
     step(door, "of person to whom you wish to send :", "1\r")
     step(door, "Writing Mail to Barnacle Bill", keys)
-    step(door, "Message Sent", " ")
+    step(door, told, " ")
     step(door, "OQUA Post Office", "Q")
     leave_game(door)
+    return door
 
 
 def test_a_letter_is_announced_read_in_a_later_visit_and_then_gone(world, door_run):
@@ -138,3 +142,28 @@ def test_the_mystic_dolphin_refuses_to_throw_out_yourself(world, door_run):
     leave_game(door)
     assert (world.host / "Out.0").exists()
     assert decode_record(world.players()[0])["gold"] == 5000
+
+
+def fill_mailbox(module, owner, letter):
+    """Every number that a mailbox counts taken: 65,535 letters, links to a few files (a file system allows some
+    65,000 links to one)."""
+    first = None
+    for k in range(1, 65536):
+        name = module / f"{owner}.{k}"
+        if k % 50000 == 1:
+            first = name
+            first.write_bytes(letter)
+        else:
+            os.link(first, name)
+
+
+def test_a_letter_to_a_full_mailbox_is_refused_and_kept_as_the_writers_draft(world, door_run):
+    waiting = b"2\r\nMarina\r\nhello \r\n"
+    fill_mailbox(world.module, 1, waiting)
+    door = letter_to_barnacle_bill(world, door_run, "Meet me at the reef\x1b",
+                                   told="That mailbox is full!  Your letter was not sent.")
+    assert b"Message Sent" not in door.output()
+    assert (world.module / "0.new").read_bytes() == b"0\r\nCoral Blue\r\nMeet me at the reef\r\n"
+    assert (world.module / "1.65535").read_bytes() == waiting
+    assert decode_record(world.players()[0])["name"] == "Coral Blue"
+    assert (world.module / "OQUA.log").read_bytes() == b"0\r\n"

@@ -2,6 +2,7 @@
  * reading it in order with its pauses and deletions, and answering. */
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -71,6 +72,42 @@ TEST_F(Mail, SavingTakesTheFirstFreeNumber)
     EXPECT_EQ(read_file(module + "2.2"), "0\r\nCoral\r\n");
     EXPECT_EQ(read_file(module + "2.1"), letter("1", "one\r\n"));
     EXPECT_EQ(read_file(module + "2.3"), letter("1", "three\r\n"));
+}
+
+/* Every number of a mailbox taken, most of them links to a few letters so the directory stays small on disk
+ * (a file system allows some 65,000 links to one file). */
+static void fill_mailbox(const std::string& module, int owner)
+{
+    constexpr int links_each = 50000;
+    std::string first;
+    for (int k = 1; k <= 65535; k++) {
+        std::string name = module + std::to_string(owner) + "." + std::to_string(k);
+        if (k % links_each == 1) {
+            first = name;
+            write_file(first, letter("1", "Bill\r\nagain \r\n"));
+        } else {
+            ASSERT_EQ(link(first.c_str(), name.c_str()), 0) << name;
+        }
+    }
+}
+
+TEST_F(Mail, AFullMailboxRefusesTheLetterWhichStaysTheWritersDraft)
+{
+    fill_mailbox(module, 1);
+    play("1\rSee you at the reef\x1b ", write_mail);
+    std::string shown = harness_plain(harness_output());
+    EXPECT_TRUE(contains(shown, "That mailbox is full!  Your letter was not sent.\r\n"));
+    EXPECT_FALSE(contains(shown, "Message Sent"));
+    EXPECT_EQ(read_file(module + "0.new"), "0\r\nCoral\r\nSee you at the reef\r\n");
+    EXPECT_EQ(read_file(module + "1.65535"), letter("1", "Bill\r\nagain \r\n"));
+
+    // An answer to a full mailbox is refused the same way; the letter answered is gone as ever.
+    write_file(module + "0.1", letter("1", "Bill\r\nhello \r\n"));
+    play(" Yfine\x1b  ", read_mail);
+    shown = harness_plain(harness_output());
+    EXPECT_TRUE(contains(shown, "That mailbox is full!  Your letter was not sent.\r\n"));
+    EXPECT_FALSE(file_exists(module + "0.1"));
+    EXPECT_EQ(read_file(module + "0.new"), "0\r\nBill\r\nhello \r\nCoral\r\nfine\r\n");
 }
 
 TEST_F(Mail, NodesWritingAtOnceNeverShareALetter)
