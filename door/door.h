@@ -97,15 +97,21 @@ extern PlayerRecord player;    // the caller's own record of the host's player f
 void door_start(int argc, char** argv);        // command line, drop file, line, timers, banner
 [[noreturn]] void end_for_want_of_console();   // a local visit without a console: no key can ever come
 void door_shutdown();                          // the normal end of the door layer
+std::string serial_device_path(int com_port);   // an INTERNAL port's device: $OQUA_COM<n>, else /dev/ttyS<n-1>
+std::string caller_line_text();                 // the line drop_info names, in words for the sysop
 
 // command_line.cpp
 void read_command_line(int argc, char** argv);   // node, host directory and file names; the usage lines end a bad one
+std::string bare_start_problem(const char* argv0);   // the log line of a start by a bare name
+std::string check_hint();                            // " oqua --check NODE LORD_DIR says more." for this command line
 
 // program_directory.cpp
-std::string program_directory(const char* argv0);   // where the program was started from, ending in '/'
+std::string program_directory(const char* argv0);   // argv[0]'s directory, ending in '/'; empty for a bare name
 
 // drop_file.cpp
 void read_drop_file();                                // or the "NOT found" end
+bool read_drop_lines(std::string lines[14], int& count, std::string& problem,
+                     bool& missing);   // as a visit reads them, nothing changed; false with what is wrong
 void parse_drop_lines(const std::string lines[14]);   // the conversions of each line
 void format_drop_lines(std::string lines[14]);        // the lines as written back
 bool write_drop_file();                               // false when it could not be written

@@ -99,6 +99,8 @@ std::string runtime_error_text(int error_number, const char* action,
 std::string runtime_error_report(int error_number, const std::string& words, const char* action,
                                  const std::string& path);   // the same with words of its own
 std::string error_words(int error_number);                   // "No such file or directory (error 2)"
+std::string rights_problem_text(const std::string& path,
+                                const char* needed);   // "P cannot be read by user bbs (owner root:root, mode 0600)"
 
 // terminal.cpp
 //
