@@ -283,9 +283,16 @@ void mark_host_version(bool at_least_35)
     }
 }
 
-/* Asked until the answer is Y or N; the menu follows at once. */
+/* Asked until the answer is Y or N; the menu follows at once. The marker is of use only where the game is,
+ * so a module directory the game is not in is refused first, shown until a key, as I shows its refusals. */
 void choose_host_version()
 {
+    std::string problem = module_problem();
+    if (!problem.empty()) {
+        term_write_line(problem);
+        press_a_key();
+        return;
+    }
     int key;
     do {
         term_write_line("Are you using Lord Version 3.5 or later? Y/N");

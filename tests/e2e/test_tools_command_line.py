@@ -90,6 +90,23 @@ def board(tmp_path):
     return tmp_path
 
 
+def test_a_script_installing_again_finds_its_entry_and_changes_nothing(world, elsewhere):
+    (world.host / "3rdparty.dat").write_bytes(b"`!L`2ord's Inn\r\nINN.EXE * \r\n")
+    lord, oqua = f"{world.host}/", f"{world.module}/"
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere)[0] == 0
+    before = files_under(world.host.parent)
+    entry = f"{oqua}oqua * {lord}"
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere) == \
+        (0, "", f"oquasetup: 3rdparty.dat in {lord} already lists {entry}; nothing changed\n")
+    assert files_under(world.host.parent) == before
+    assert lines_of(world.host / "3rdparty.dat").count(entry) == 1
+    # An entry that differs by case is another module's line: this one is added beside it.
+    (world.host / "3rdparty.dat").write_bytes(f"{entry.upper()}\r\n{TITLE}\r\n".encode())
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere) == \
+        (0, "Oquarine has been Installed\n", "")
+    assert lines_of(world.host / "3rdparty.dat") == [entry.upper(), TITLE, entry, TITLE]
+
+
 @pytest.mark.parametrize("lord, oqua, line", [
     ("", "{root}/oqua", "No LORD directory is given."),
     ("{root}/lord", "", "No module directory is given."),

@@ -116,6 +116,26 @@ def test_the_lord35_question(tool_run, board, keys, marker_before, marker_after,
         assert (oqua / "LORD35.YES").read_bytes() == b""
 
 
+def test_the_lord35_question_is_not_asked_where_the_game_is_not(tool_run, board, tmp_path):
+    lord, oqua = board
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    setup = tool_run("oquasetup", elsewhere)
+    for module, refusal in [(None, "No module directory is given."),
+                            (elsewhere, f"The module directory {elsewhere}/ holds no executable oqua: copy or link"
+                                        " the game there.")]:
+        if module:
+            configure(setup, lord, module)
+            setup.wait_for("<Q> Quit", 2)
+        setup.send("l")
+        setup.wait_for(f"<Q> Quit\r\n{refusal}\r\nPress a key\r\n")
+        setup.send(" ")
+    setup.send("q")
+    assert setup.wait_exit() == 0
+    assert QUESTION not in setup.output()
+    assert list(elsewhere.iterdir()) == [] and not (oqua / "LORD35.YES").exists()
+
+
 def test_install_refuses_what_lord_cannot_start_and_writes_nothing(tool_run, board):
     lord, oqua = board
     (lord / "3rdparty.dat").unlink()
