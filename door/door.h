@@ -282,11 +282,6 @@ bool console_take_extended_key(uint8_t scan_code);   // that key from among the 
 void console_keys_drop_pending();                    // bytes of a terminal that has gone or is new, dropped
 void console_keys_reset();                           // no key waiting, nothing half decoded
 
-// code_page.cpp
-size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8
-void append_cp437_utf8(std::string& out, uint8_t c);          // a code page 437 byte as UTF-8
-uint8_t cp437_of_utf8(const std::string& s, size_t length);   // a UTF-8 character's byte; 0 when code page 437 has none
-
 // line.cpp
 //
 // The caller's line. Output is buffered and flushed before every wait and

@@ -211,6 +211,19 @@ def test_the_editor_starts_the_roster_and_adds_a_monster(tool_run, tmp_path):
     assert len(data) == MONSTER_SIZE
     assert monster_fields(data) == ["Kraken", -5, -100, -10, -2, "Tentacle", "It sinks into the deep."]
     assert editor.terminal.settings() == editor.settings_before
+    # No game is here to read it: the sysop is told so after Q.
+    assert (f"oquaedit: Monster.dat was created in {tmp_path}/; the game reads the roster of its module"
+            " directory.\r\n").encode() in editor.output()
+
+
+def test_the_editor_says_nothing_of_a_roster_it_creates_beside_the_game(tool_run, tmp_path):
+    module = make_module_dir(tmp_path / "oqua")
+    editor = tool_run("oquaedit", module)
+    editor.wait_for("Q.  Quit\r\n")
+    editor.send("q")
+    assert editor.wait_exit() == 0
+    assert (module / "Monster.dat").read_bytes() == b""
+    assert b"was created" not in editor.output()
 
 
 def test_the_editor_refuses_a_record_number_that_names_no_record(tool_run, tmp_path):
