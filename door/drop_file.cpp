@@ -102,11 +102,11 @@ static ssize_t read_up_to(int fd, char* into, size_t count)
 static bool read_drop_bytes(std::string& bytes, std::string& problem)
 {
     const std::string& path = door_state.drop_file_path;
-    int fd = open_dos_fd(path, O_RDONLY);
+    // Looked at before it is opened: opening and closing a name that leads to a serial port can hang it up.
+    std::string kind = file_kind_text(path);
+    int fd = kind.empty() ? open_dos_fd(path, O_RDONLY) : -1;
     if (fd < 0) {
-        int error_number = errno;
-        std::string kind = file_kind_text(path);
-        problem = kind.empty() ? drop_file_problem(" cannot be read: ", error_number)
+        problem = kind.empty() ? drop_file_problem(" cannot be read: ", errno)
                                : resolve_dos_name(path) + " is " + kind + ", not a regular file.";
         return false;
     }
