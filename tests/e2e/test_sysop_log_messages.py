@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import PAUSE, World, leave_game, main_menu, oqua_as_nobody
+from conftest import PAUSE, World, drop_lines, leave_game, main_menu, oqua_as_nobody, write_drop_file
 from test_sysop_log import CARRIER, at_first_pause
 
 
@@ -67,6 +67,27 @@ def test_what_ends_a_visit_at_its_start_is_logged_with_the_file_or_device_at_fau
     assert door.wait_exit() == code
     assert door.stderr().splitlines() == [line.format(**fill) for line in lines]
     assert b"oqua" not in door.output() and b"Runtime error" not in door.output()
+
+
+@pytest.mark.parametrize("data, lines", [(b"", 0), (b"0\r\n3\r\nRIP NO\r\nFAIRY N", 4)], ids=["empty", "first-20-bytes"])
+def test_a_drop_file_of_fewer_than_12_lines_ends_the_visit_as_a_missing_one(world, door_run, data, lines):
+    (world.host / "INFO.1").write_bytes(data)
+    players = world.players()
+    door = door_run(world)
+    assert door.wait_exit() == 0
+    assert door.stderr() == (f"oqua node 1: The INFO.* file was ** NOT ** found!!! {world.host}/INFO.1 is incomplete:"
+                             f" {lines} of its 14 lines.\n")
+    assert (world.host / "INFO.1").read_bytes() == data and world.players() == players
+    assert door.output() == b"" and not list(world.module.glob("OquaPLay.*"))
+
+
+def test_a_drop_file_of_12_lines_plays_with_the_missing_lines_empty(world, door_run):
+    lines = drop_lines()[:12]
+    write_drop_file(world.host, "1", lines=lines)
+    door = door_run(world)
+    leave_game(door)
+    assert door.stderr() == ""
+    assert world.drop_file()[12:] == ["", "CLEAN MODE OFF"]
 
 
 def visit_finding_no_roster(world, door_run):
