@@ -220,3 +220,19 @@ def test_a_roster_the_bbs_user_cannot_read_is_named_with_its_owner_and_mode(nobo
     assert run.returncode == 1, run.stdout
     assert f"monster roster: {problem}" in run.stdout.splitlines(), run.stdout
     assert visit_finding_no_roster(world, door_run) == f"oqua node 1: {problem}\n"
+
+
+@pytest.mark.parametrize("args", [["1", "{host}"], ["--check", "1", "{host}"]], ids=["visit", "check"])
+def test_a_start_by_a_bare_name_creates_nothing_where_the_program_lies(tmp_path, args):
+    world = World(tmp_path)
+    list_module(world)
+    before = tree(world.host, world.module)
+    run = run_check(world, args=[a.format(host=world.host) for a in args], bare=True)
+    if args[0] == "--check":
+        assert run.returncode == 1 and run.stdout.startswith('program directory: oqua started as "oqua"')
+    else:
+        assert (run.returncode, run.stdout) == (1, "")
+        assert run.stderr == ('oqua: started as "oqua" without its directory: LORD must start it by its path in the'
+                              ' module directory, as oquasetup writes the entry (/home/bbs/lord/oqua/oqua *'
+                              ' /home/bbs/lord/).\n')
+    assert tree(world.host, world.module) == before
