@@ -2,11 +2,12 @@
  * between boards and for reviewing them: one monster a line, its seven
  * fields in the order name, weapon, strength, pearls, experience, hit points,
  * death statement, between tabs, the texts as the code-page-437 bytes that
- * Monster.dat stores, the lines ended by CR LF. An export refuses a roster
- * with a text that could not stand in a line as it is; an import checks
- * every line before it adds any. Either writes its file anew beside the old
- * one and puts it in the old one's place in one step, so a failure leaves
- * the old file as it was. */
+ * Monster.dat stores (or the same characters in UTF-8), the lines ended by
+ * CR LF; a cell between double quotes is a spreadsheet's. An export refuses
+ * a roster with a text that could not stand in a line as it is; an import
+ * reads its file whole and checks every line before it adds any. Either
+ * writes its file anew beside the old one and puts it in the old one's place
+ * in one step, so a failure leaves the old file as it was. */
 
 #include "editor/editor.h"
 
