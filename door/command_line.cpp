@@ -10,11 +10,34 @@
 
 #include "platform/platform.h"
 
+struct GivenCommandLine {
+    std::string host_text;   // the second parameter as typed, for the hint; empty when none was given
+};
+
+static GivenCommandLine given_command_line;   // what this run was started with
+
+/* Where a sysop learns more of a start that ends at once: the check of the same node and directory. */
+std::string check_hint()
+{
+    const std::string& node = door_state.node_text;
+    const std::string& host = given_command_line.host_text;
+    return " oqua --check " + (node.empty() ? "NODE" : node) + " " + (host.empty() ? "LORD_DIR" : host) + " says more.";
+}
+
+/* A bare name leaves the module's files nowhere: LORD starts the door by its path, as the entry says. */
+std::string bare_start_problem(const char* argv0)
+{
+    return std::string("started as \"") + (argv0 ? argv0 : "") +
+           "\" without its directory: LORD must start it by its path in the module directory, as oquasetup" +
+           " writes the entry (/home/bbs/lord/oqua/oqua * /home/bbs/lord/).";
+}
+
 /* The usage lines, with the entry that 3rdparty.dat needs; a pause, the end; nothing is read or written. */
 static void usage_end()
 {
     clear_local_screen();
-    sysop_message("**** One or more of the required param strings are missing!!!! ****");
+    local_message("**** One or more of the required param strings are missing!!!! ****");
+    log_message("**** One or more of the required param strings are missing!!!! ****" + check_hint());
     sysop_message("Make sure the following lines are in your 3RDPARTY.DAT file.");
     sysop_message("Proper usage for this file is :");
     sysop_message(door_state.module_dir + "oqua * /home/bbs/lord/");
@@ -27,8 +50,14 @@ static void usage_end()
 void read_command_line(int argc, char** argv)
 {
     DoorState& door = door_state;
-    door.module_dir = program_directory(argc > 0 ? argv[0] : nullptr);
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    door.module_dir = program_directory(argv0);
+    if (door.module_dir.empty()) {
+        log_message(bare_start_problem(argv0));
+        end_program(1);
+    }
     door.node_text = argc > 1 ? argv[1] : "";
+    given_command_line.host_text = argc > 2 ? argv[2] : "";
     if (argc < 3)
         usage_end();
     int32_t node;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
+
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 constexpr int64_t size_check_ms = 500;     // how often the terminal's size is asked while drawing

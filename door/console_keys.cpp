@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/platform.h"
+
 constexpr uint8_t escape = 0x1B;
 constexpr uint8_t backspace = 8;
 constexpr int64_t lone_escape_ms = 50;        // an ESC with nothing after it for this long is the ESC key

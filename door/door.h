@@ -99,15 +99,21 @@ extern PlayerRecord player;    // the caller's own record of the host's player f
 void door_start(int argc, char** argv);        // command line, drop file, line, timers, banner
 [[noreturn]] void end_for_want_of_console();   // a local visit without a console: no key can ever come
 void door_shutdown();                          // the normal end of the door layer
+std::string serial_device_path(int com_port);   // an INTERNAL port's device: $OQUA_COM<n>, else /dev/ttyS<n-1>
+std::string caller_line_text();                 // the line drop_info names, in words for the sysop
 
 // command_line.cpp
 void read_command_line(int argc, char** argv);   // node, host directory and file names; the usage lines end a bad one
+std::string bare_start_problem(const char* argv0);   // the log line of a start by a bare name
+std::string check_hint();                            // " oqua --check NODE LORD_DIR says more." for this command line
 
 // program_directory.cpp
-std::string program_directory(const char* argv0);   // where the program was started from, ending in '/'
+std::string program_directory(const char* argv0);   // argv[0]'s directory, ending in '/'; empty for a bare name
 
 // drop_file.cpp
 void read_drop_file();                                // or the "NOT found" end
+bool read_drop_lines(std::string lines[14], int& count, std::string& problem,
+                     bool& missing);   // as a visit reads them, nothing changed; false with what is wrong
 void parse_drop_lines(const std::string lines[14]);   // the conversions of each line
 void format_drop_lines(std::string lines[14]);        // the lines as written back
 bool write_drop_file();                               // false when it could not be written
@@ -282,11 +288,6 @@ uint8_t console_get_key();                           // DOS keyboard: a byte, or
 bool console_take_extended_key(uint8_t scan_code);   // that key from among the waiting ones, out of turn; false if none
 void console_keys_drop_pending();                    // bytes of a terminal that has gone or is new, dropped
 void console_keys_reset();                           // no key waiting, nothing half decoded
-
-// code_page.cpp
-size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8
-void append_cp437_utf8(std::string& out, uint8_t c);          // a code page 437 byte as UTF-8
-uint8_t cp437_of_utf8(const std::string& s, size_t length);   // a UTF-8 character's byte; 0 when code page 437 has none
 
 // line.cpp
 //

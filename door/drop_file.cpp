@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 
 constexpr int drop_lines = 14;
+constexpr int fewest_drop_lines = 12;   // a drop file of 12 or 13 lines plays, its missing lines empty
 constexpr size_t drop_line_length = 255;
 constexpr size_t drop_file_bound = 65536;   // bytes of a drop file read at most: its fourteen lines end before
 
@@ -101,11 +102,11 @@ static ssize_t read_up_to(int fd, char* into, size_t count)
 static bool read_drop_bytes(std::string& bytes, std::string& problem)
 {
     const std::string& path = door_state.drop_file_path;
-    int fd = open_dos_fd(path, O_RDONLY);
+    // Looked at before it is opened: opening and closing a name that leads to a serial port can hang it up.
+    std::string kind = file_kind_text(path);
+    int fd = kind.empty() ? open_dos_fd(path, O_RDONLY) : -1;
     if (fd < 0) {
-        int error_number = errno;
-        std::string kind = file_kind_text(path);
-        problem = kind.empty() ? drop_file_problem(" cannot be read: ", error_number)
+        problem = kind.empty() ? drop_file_problem(" cannot be read: ", errno)
                                : resolve_dos_name(path) + " is " + kind + ", not a regular file.";
         return false;
     }
@@ -118,13 +119,14 @@ static bool read_drop_bytes(std::string& bytes, std::string& problem)
     return got >= 0;
 }
 
-/* The fourteen lines from the bytes read: missing lines read as empty, long ones are cut; false when the
- * bound came before the fourteenth line ended, which no drop file of the host's does. */
-static bool split_drop_lines(const std::string& bytes, std::string lines[drop_lines])
+/* The fourteen lines from the bytes read: missing lines read as empty, long ones are cut, count says how
+ * many the file holds; false when the bound came before the fourteenth line ended, which no drop file of
+ * the host's does. */
+static bool split_drop_lines(const std::string& bytes, std::string lines[drop_lines], int& count)
 {
     bool whole_file = bytes.size() <= drop_file_bound;
     size_t start = 0;
-    for (int i = 0; i < drop_lines && start < bytes.size(); i++) {
+    for (count = 0; count < drop_lines && start < bytes.size(); count++) {
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos ? !whole_file : end >= drop_file_bound)
             return false;
@@ -133,22 +135,40 @@ static bool split_drop_lines(const std::string& bytes, std::string lines[drop_li
         std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines[i] = line.substr(0, drop_line_length);
+        lines[count] = line.substr(0, drop_line_length);
         start = end + 1;
     }
     return true;
 }
 
+/* The drop file's lines as a visit reads them, nothing changed; false, with what is wrong, when there is
+ * no drop file to play by. A file of 12 or 13 lines plays with the missing ones empty; fewer is a file the
+ * host never finished writing. missing tells a file that cannot be read from one that is there but short. */
+bool read_drop_lines(std::string lines[14], int& count, std::string& problem, bool& missing)
+{
+    std::string bytes;
+    count = 0;
+    missing = !read_drop_bytes(bytes, problem);
+    if (missing)
+        return false;
+    std::string path = resolve_dos_name(door_state.drop_file_path);
+    if (!split_drop_lines(bytes, lines, count))
+        problem = path + " is no drop file: its fourteen lines do not end within " + std::to_string(drop_file_bound) +
+                  " bytes.";
+    else if (count < fewest_drop_lines)
+        problem =
+            path + " is incomplete: " + std::to_string(count) + " of its " + std::to_string(drop_lines) + " lines.";
+    return problem.empty();
+}
+
 /* Read the drop file; without it the visit ends. */
 void read_drop_file()
 {
-    std::string bytes, problem;
-    std::string lines[drop_lines];
-    if (read_drop_bytes(bytes, problem) && !split_drop_lines(bytes, lines))
-        problem = resolve_dos_name(door_state.drop_file_path) + " is no drop file: its fourteen lines do not end" +
-                  " within " + std::to_string(drop_file_bound) + " bytes.";
-    if (!problem.empty()) {
-        drop_file_message(problem);
+    std::string lines[drop_lines], problem;
+    int count;
+    bool missing;
+    if (!read_drop_lines(lines, count, problem, missing)) {
+        drop_file_message(missing ? problem + check_hint() : problem);
         end_program(0);
     }
     parse_drop_lines(lines);

@@ -9,15 +9,13 @@
 
 #include "platform/platform.h"
 
-/* The directory of the program as invoked, ending in '/'. */
+/* The directory part of the name the program was started by, ending in '/', as oquasetup writes the entry;
+ * empty for a bare name found on PATH, whose directory holds the program but none of the module's files. */
 std::string program_directory(const char* argv0)
 {
     std::string path = argv0 ? argv0 : "";
-    if (path.find('/') == std::string::npos) {
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "./";
-    }
+    if (path.find('/') == std::string::npos)
+        return "";
     std::string dir = path.substr(0, path.rfind('/') + 1);
     char cwd[4096];
     if (dir[0] == '/' || !getcwd(cwd, sizeof cwd))

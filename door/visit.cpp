@@ -77,21 +77,27 @@ static const char* chosen_device(int com_port)
 }
 
 /* The serial device of an INTERNAL port: $OQUA_COM<n>, else /dev/ttyS<n-1>. */
-static std::string device_path(int com_port)
+std::string serial_device_path(int com_port)
 {
     const char* chosen = chosen_device(com_port);
     return chosen ? chosen : "/dev/ttyS" + std::to_string(com_port - 1);
 }
 
-/* Which line could not be taken over, where its name came from, and why, for the sysop's log. */
-static std::string line_problem(int error_number)
+/* The caller's line the drop file names, and where a serial device's name came from. */
+std::string caller_line_text()
 {
     int com_port = drop_info.com_port;
     std::string variable = device_variable(com_port);
-    std::string line = "the BBS's line on standard input and output";
-    if (!drop_info.use_fossil)
-        line = "COM" + std::to_string(com_port) + "'s serial device " + device_path(com_port) +
-               (chosen_device(com_port) ? " (" + variable + ")" : " (set " + variable + " to name another)");
+    if (drop_info.use_fossil)
+        return "the BBS's line on standard input and output";
+    return "COM" + std::to_string(com_port) + "'s serial device " + serial_device_path(com_port) +
+           (chosen_device(com_port) ? " (" + variable + ")" : " (set " + variable + " to name another)");
+}
+
+/* Which line could not be taken over, where its name came from, and why, for the sysop's log. */
+static std::string line_problem(int error_number)
+{
+    std::string line = caller_line_text();
     return "Async Structure was NOT initialized properly! " + line + " cannot be used: " + error_words(error_number) +
            ".";
 }
@@ -100,7 +106,7 @@ static std::string line_problem(int error_number)
 static void open_caller_line()
 {
     DoorState& door = door_state;
-    bool opened = drop_info.use_fossil ? line_open_stdio() : line_open_device(device_path(drop_info.com_port));
+    bool opened = drop_info.use_fossil ? line_open_stdio() : line_open_device(serial_device_path(drop_info.com_port));
     if (!opened) {
         int saved = errno;
         local_message("");

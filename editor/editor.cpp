@@ -6,8 +6,11 @@
 
 #include "editor/editor.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -16,13 +19,22 @@ MonsterRecord editor_monster;   // the record in memory, kept between operations
 
 /* A first run starts the roster empty, in a file made anew (never through a link left under its name);
  * any other failure to open it is the run-time error. Every save goes to the one file opened here. */
-void open_monster_file()
+bool open_monster_file()
 {
     monster_file = open_dos_file(monster_file_name, "r+b");
-    if (!monster_file && errno == ENOENT)
+    bool created = !monster_file && errno == ENOENT;
+    if (created)
         monster_file = create_new_file(monster_file_name);
     if (!monster_file)
         term_file_error(errno, "open", monster_file_name);
+    return created;
+}
+
+/* The current directory as a message names it, with its ending '/'. */
+std::string current_directory()
+{
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? dir_with_slash(cwd) : "the current directory";
 }
 
 /* A write still buffered can fail here, so the close is tested too. */

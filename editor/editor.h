@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "ocean/monster_file.h"
 
@@ -11,8 +12,9 @@ constexpr char monster_file_name[] = "Monster.dat";   // in the current director
 // editor.cpp
 extern FILE* monster_file;             // "Monster.dat", open from start-up to the end of the run
 extern MonsterRecord editor_monster;   // the one record that every operation fills, shows and saves
-void open_monster_file();              // open "Monster.dat", or create it empty
+bool open_monster_file();              // open "Monster.dat", or create it empty: true then
 void close_monster_file();
+std::string current_directory();   // the working directory with its ending '/', for messages
 void editor_menu();     // until Q
 void add_monster();     // typed, shown, saved at the end of the file on Enter or Y
 void edit_monster();    // one record by its number on screen, from 1
@@ -26,4 +28,4 @@ void show_monster();    // editor_monster as seven lines
 // go to standard error; the exit code is 0 when done, 1 when a file could
 // not be opened, read or written, 2 for a command line not understood, 3
 // when a monster or a line was refused and nothing was written.
-int roster_text_command(int argc, char** argv);   // --export FILE or --import FILE (appended); the exit code
+int roster_text_command(int argc, char** argv);   // --export [--utf8] FILE|- or --import [--replace] [--utf8] FILE

@@ -2,11 +2,12 @@
  * between boards and for reviewing them: one monster a line, its seven
  * fields in the order name, weapon, strength, pearls, experience, hit points,
  * death statement, between tabs, the texts as the code-page-437 bytes that
- * Monster.dat stores, the lines ended by CR LF. An export refuses a roster
- * with a text that could not stand in a line as it is; an import checks
- * every line before it adds any. Either writes its file anew beside the old
- * one and puts it in the old one's place in one step, so a failure leaves
- * the old file as it was. */
+ * Monster.dat stores (or the same characters in UTF-8), the lines ended by
+ * CR LF; a cell between double quotes is a spreadsheet's. An export refuses
+ * a roster with a text that could not stand in a line as it is; an import
+ * reads its file whole and checks every line before it adds any. Either
+ * writes its file anew beside the old one and puts it in the old one's place
+ * in one step, so a failure leaves the old file as it was. */
 
 #include "editor/editor.h"
 
@@ -15,7 +16,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +29,8 @@ constexpr int exit_done = 0;
 constexpr int exit_file_error = 1;      // a file could not be opened, read or written
 constexpr int exit_usage = 2;           // the command line is not understood
 constexpr int exit_refused = 3;         // a monster that the text form cannot carry, or a line that is no monster
-constexpr size_t longest_line = 1024;   // far beyond the longest monster's line, so a line cut here is refused
+constexpr size_t longest_text = 64 << 20;   // bytes of a text to import: far beyond any roster
+constexpr char utf8_byte_order_mark[] = "\xEF\xBB\xBF";
 constexpr int fields_per_line = 7;
 
 struct TextField {
@@ -131,11 +135,63 @@ static bool texts_fit_lines(const std::vector<MonsterRecord>& monsters)
     return fit;
 }
 
+/* A text as its cell: one that begins with a double quote is written as a spreadsheet writes it, between
+ * quotes with each quote doubled, so the import reads it back as it was. */
+static std::string text_cell(const std::string& text)
+{
+    if (text.empty() || text.front() != '"')
+        return text;
+    std::string cell = "\"";
+    for (char c : text)
+        cell += c == '"' ? "\"\"" : std::string(1, c);
+    return cell + '"';
+}
+
 /* The seven fields of a monster, between tabs. */
 static std::string monster_line(const MonsterRecord& m)
 {
-    return m.name + '\t' + m.weapon + '\t' + std::to_string(m.strength) + '\t' + std::to_string(m.pearls) + '\t' +
-           std::to_string(m.experience) + '\t' + std::to_string(m.hit_points) + '\t' + m.death_statement;
+    return text_cell(m.name) + '\t' + text_cell(m.weapon) + '\t' + std::to_string(m.strength) + '\t' +
+           std::to_string(m.pearls) + '\t' + std::to_string(m.experience) + '\t' + std::to_string(m.hit_points) + '\t' +
+           text_cell(m.death_statement);
+}
+
+/* A line of code page 437 as UTF-8: the ASCII half as it is, each byte above it as the PC showed it. */
+static std::string utf8_of_cp437(const std::string& line)
+{
+    std::string out;
+    for (char c : line) {
+        if (static_cast<uint8_t>(c) < 0x80)
+            out += c;
+        else
+            append_cp437_utf8(out, static_cast<uint8_t>(c));
+    }
+    return out;
+}
+
+/* The export's whole text: a line a monster, in UTF-8 after its byte-order mark when asked. */
+static std::string roster_text(const std::vector<MonsterRecord>& monsters, bool utf8)
+{
+    std::string text = utf8 ? utf8_byte_order_mark : "";
+    for (const MonsterRecord& m : monsters)
+        text += (utf8 ? utf8_of_cp437(monster_line(m)) : monster_line(m)) + "\r\n";
+    return text;
+}
+
+/* What an existing export target is when it is no regular file (a link, a FIFO, a device); empty otherwise.
+ * Renaming over it would put a file where the sysop or the system keeps something else. */
+static std::string unfit_target(const std::string& path)
+{
+    struct stat st;
+    std::string real = resolve_dos_name(path);
+    if (lstat(real.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    return S_ISLNK(st.st_mode) ? "a symbolic link" : file_kind_text(real);
+}
+
+/* All of text on standard output, for --export -; false + errno. */
+static bool write_standard_output(const std::string& text)
+{
+    return fwrite(text.data(), 1, text.size(), stdout) == text.size() && fflush(stdout) == 0;
 }
 
 /* True when path and the roster are one file, which an export would overwrite. */
@@ -147,14 +203,27 @@ static bool is_the_roster(const std::string& path)
            target.st_ino == roster.st_ino;
 }
 
-/* --export: every monster of the roster as a line of path; nothing is written when a text cannot stand in a line. */
-static int export_roster(const std::string& path)
+/* --export: every monster of the roster as a line of path (standard output for "-"); nothing is written when a
+ * text cannot stand in a line or the target is no regular file. */
+static int export_roster(const std::string& path, bool utf8)
 {
-    if (is_the_roster(path)) {
+    bool to_stdout = path == "-";
+    std::string kind = to_stdout ? "" : unfit_target(path);
+    if (!kind.empty()) {
+        complain(path + " is " + kind + ": --export writes a regular file, or standard output for -; nothing was" +
+                 " written");
+        return exit_refused;
+    }
+    if (!to_stdout && is_the_roster(path)) {
         complain(path + " is the roster " + monster_file_name + " itself: export it to another file");
         return exit_usage;
     }
     FILE* roster = open_dos_file(monster_file_name, "rb");
+    if (!roster && errno == ENOENT) {
+        complain(std::string("there is no ") + monster_file_name + " in " + current_directory() +
+                 ": run oquaedit --export in the module directory");
+        return exit_file_error;
+    }
     if (!roster)
         return file_failed(errno, "open", monster_file_name);
     std::vector<MonsterRecord> monsters;
@@ -165,18 +234,31 @@ static int export_roster(const std::string& path)
         return file_failed(error, "read", monster_file_name);
     if (!texts_fit_lines(monsters))
         return exit_refused;
-    int code = write_whole_file(path, [&monsters](FILE* f) {
-        for (const MonsterRecord& m : monsters)
-            if (!write_text_line(f, monster_line(m)))
-                return false;
-        return true;
-    });
+    std::string text = roster_text(monsters, utf8);
+    if (to_stdout)
+        return write_standard_output(text) ? exit_done : file_failed(errno, "write", "standard output");
+    int code =
+        write_whole_file(path, [&text](FILE* f) { return fwrite(text.data(), 1, text.size(), f) == text.size(); });
     if (code == exit_done)
         printf("%zu monsters exported from %s to %s\n", monsters.size(), monster_file_name, path.c_str());
     return code;
 }
 
-/* A line's fields between its tabs. */
+/* A cell as a spreadsheet writes it: between double quotes, each quote inside doubled; others as they are. */
+static std::string cell_text(const std::string& cell)
+{
+    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"')
+        return cell;
+    std::string text;
+    for (size_t i = 1; i + 1 < cell.size(); i++) {
+        text += cell[i];
+        if (cell[i] == '"' && cell[i + 1] == '"' && i + 2 < cell.size())
+            i++;
+    }
+    return text;
+}
+
+/* A line's fields between its tabs, each read as its cell. */
 static std::vector<std::string> split_fields(const std::string& line)
 {
     std::vector<std::string> fields(1);
@@ -186,6 +268,8 @@ static std::vector<std::string> split_fields(const std::string& line)
         else
             fields.back() += c;
     }
+    for (std::string& field : fields)
+        field = cell_text(field);
     return fields;
 }
 
@@ -210,6 +294,13 @@ static bool take_number(const std::string& text, const char* label, int32_t& num
 static bool take_paid_values(const std::vector<std::string>& fields, MonsterRecord& m, std::string& problem)
 {
     int empty = fields[3].empty() + fields[4].empty() + fields[5].empty();
+    int64_t pearls = int64_t{m.strength} * 20;   // the largest of the three that follow from the strength
+    if (empty == 3 && (pearls > INT32_MAX || pearls < INT32_MIN)) {
+        problem = "the strength " + std::to_string(m.strength) + " gives " + std::to_string(pearls) +
+                  " pearls (20 a point), beyond 32 bits: give a smaller strength, or the pearls, experience and hit"
+                  " points as well";
+        return false;
+    }
     if (empty == 3) {
         derive_monster_values(m);
         return true;
@@ -224,12 +315,31 @@ static bool take_paid_values(const std::vector<std::string>& fields, MonsterReco
            take_number(fields[5], "hit points", m.hit_points, problem);
 }
 
-/* A text into its field, refused when longer than the field holds (nothing is cut away) or when it holds a CR. */
+/* The control character that a text brought in may not hold: the door shows every text to every caller as it
+ * is, and such bytes would steer the callers' terminals. Empty when there is none. */
+static std::string control_character(const std::string& text)
+{
+    if (const char* unfit = unfit_character(text))
+        return unfit;
+    for (char c : text) {
+        uint8_t byte = static_cast<uint8_t>(c);
+        if (byte < 32 || byte == 127) {
+            char shown[8];
+            snprintf(shown, sizeof shown, "0x%02X", byte);
+            return std::string("the control character ") + shown;
+        }
+    }
+    return "";
+}
+
+/* A text into its field, refused when longer than the field holds (nothing is cut away) or when it holds a
+ * control character. */
 static bool take_text(const std::string& text, const char* label, size_t capacity, std::string& field,
                       std::string& problem)
 {
-    if (const char* unfit = unfit_character(text)) {
-        problem = std::string("the ") + label + " holds " + unfit;
+    std::string control = control_character(text);
+    if (!control.empty()) {
+        problem = std::string("the ") + label + " holds " + control;
         return false;
     }
     if (text.size() > capacity) {
@@ -257,17 +367,62 @@ static bool parse_monster_line(const std::string& line, MonsterRecord& m, std::s
            take_number(fields[2], "strength", m.strength, problem) && take_paid_values(fields, m, problem);
 }
 
-/* Every line of an open text file as a monster, blank lines skipped; each line that is none is named. */
-static bool read_monster_lines(FILE* text, const std::string& path, std::vector<MonsterRecord>& monsters)
+/* A UTF-8 line as code page 437; false with the problem in words when a byte is no UTF-8 or a character
+ * has no code page 437 form. */
+static bool cp437_of_utf8_line(const std::string& line, std::string& cp437, std::string& problem)
+{
+    cp437.clear();
+    for (size_t i = 0; i < line.size();) {
+        size_t length = utf8_length_at(line, i);
+        char shown[16];
+        if (length == 0) {
+            snprintf(shown, sizeof shown, "0x%02X", static_cast<uint8_t>(line[i]));
+            problem = "byte " + std::to_string(i + 1) + " (" + shown + ") is not UTF-8";
+            return false;
+        }
+        std::string character = line.substr(i, length);
+        uint8_t byte = length == 1 ? static_cast<uint8_t>(line[i]) : cp437_of_utf8(character, length);
+        if (byte == 0 && length > 1) {
+            snprintf(shown, sizeof shown, "U+%04X", utf8_code_point(line, i, length));
+            problem = std::string("the character ") + shown + " (" + character + ") has no form in code page 437";
+            return false;
+        }
+        cp437 += static_cast<char>(byte);
+        i += length;
+    }
+    return true;
+}
+
+/* The text's lines: each ends at LF, a CR before it dropped; the last one needs no LF. */
+static std::vector<std::string> text_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+/* Every line of the text as a monster, blank lines skipped; each line that is none is named. */
+static bool read_monster_lines(const std::string& text, bool utf8, const std::string& path,
+                               std::vector<MonsterRecord>& monsters)
 {
     bool all_monsters = true;
-    std::string line;
-    for (long number = 1; read_text_line(text, line, longest_line); number++) {
+    long number = 0;
+    for (const std::string& read : text_lines(text)) {
+        number++;
+        std::string line = read, problem;
         if (line.empty())
             continue;
         MonsterRecord m;
-        std::string problem;
-        if (parse_monster_line(line, m, problem)) {
+        if ((!utf8 || cp437_of_utf8_line(read, line, problem)) && parse_monster_line(line, m, problem)) {
             monsters.push_back(m);
         } else {
             complain(path + " line " + std::to_string(number) + ": " + problem);
@@ -277,34 +432,90 @@ static bool read_monster_lines(FILE* text, const std::string& path, std::vector<
     return all_monsters;
 }
 
-/* --import: the monsters of path's lines added after the roster's own, a roster made when there is none;
- * nothing is added when a line is not a monster. */
-static int import_roster(const std::string& path)
+/* The whole file, up to a bound far beyond any roster; false + errno (EFBIG past the bound). */
+static bool read_whole_text(const std::string& path, std::string& text)
 {
-    FILE* text = open_dos_file(path, "rb");
-    if (!text)
-        return file_failed(errno, "open", path);
-    std::vector<MonsterRecord> added;
-    bool all_monsters = read_monster_lines(text, path, added);
-    bool read_failed = ferror(text);
+    FILE* f = open_dos_file(path, "rb");
+    if (!f)
+        return false;
+    char block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0 && text.size() <= longest_text)
+        text.append(block, got);
+    bool failed = ferror(f);
+    int error = failed ? errno : EFBIG;
+    fclose(f);
+    errno = error;
+    return !failed && text.size() <= longest_text;
+}
+
+/* True when the text would read as UTF-8 too, with a character beyond ASCII: most likely it is UTF-8. */
+static bool reads_as_utf8(const std::string& text)
+{
+    bool beyond_ascii = false;
+    for (size_t i = 0, length; i < text.size(); i += length) {
+        length = utf8_length_at(text, i);
+        if (length == 0)
+            return false;
+        beyond_ascii = beyond_ascii || length > 1;
+    }
+    return beyond_ascii;
+}
+
+/* How the text is to be read: UTF-16 is refused; UTF-8 after its byte-order mark (taken off) or when asked;
+ * otherwise code page 437, with a hint when it would read as UTF-8 too. false when it is refused. */
+static bool choose_encoding(std::string& text, const std::string& path, bool& utf8)
+{
+    bool utf16 = text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
+    if (utf16 || text.find('\0') != std::string::npos) {
+        complain(path + (utf16 ? " begins as UTF-16 does" : " holds a NUL byte, as UTF-16 does") +
+                 ", which --import does not read: save it as UTF-8 or as code page 437 text; nothing was changed");
+        return false;
+    }
+    if (text.rfind(utf8_byte_order_mark, 0) == 0) {
+        text.erase(0, strlen(utf8_byte_order_mark));
+        utf8 = true;
+    }
+    if (!utf8 && reads_as_utf8(text))
+        complain(path + " is read as code page 437: import it with --utf8 if it is UTF-8");
+    return true;
+}
+
+/* The roster's own monsters, none when there is no roster yet; the exit code. */
+static int read_roster_monsters(std::vector<MonsterRecord>& monsters)
+{
+    FILE* roster = open_dos_file(monster_file_name, "rb");
+    if (!roster)
+        return errno == ENOENT ? exit_done : file_failed(errno, "open", monster_file_name);
+    bool read = read_all_monsters(roster, monsters);
     int error = errno;
-    fclose(text);
-    if (read_failed)
-        return file_failed(error, "read", path);
-    if (!all_monsters) {
-        complain(std::string("nothing was added to ") + monster_file_name);
+    fclose(roster);
+    return read ? exit_done : file_failed(error, "read", monster_file_name);
+}
+
+/* --import: the monsters of path's lines added after the roster's own (or in its place with --replace), a
+ * roster made when there is none; nothing is changed when a line is not a monster. */
+static int import_roster(const std::string& path, bool replace, bool utf8)
+{
+    std::string text;
+    if (!read_whole_text(path, text))
+        return file_failed(errno, errno == EFBIG ? "read" : "open", path);
+    if (!choose_encoding(text, path, utf8))
+        return exit_refused;
+    std::vector<MonsterRecord> added;
+    if (!read_monster_lines(text, utf8, path, added)) {
+        complain(std::string("nothing was ") + (replace ? "changed in " : "added to ") + monster_file_name);
+        return exit_refused;
+    }
+    if (replace && added.empty()) {
+        complain(path + " holds no monster, and --replace would empty the ocean; nothing was changed in " +
+                 monster_file_name);
         return exit_refused;
     }
     std::vector<MonsterRecord> monsters;
-    if (FILE* roster = open_dos_file(monster_file_name, "rb")) {
-        bool read = read_all_monsters(roster, monsters);
-        error = errno;
-        fclose(roster);
-        if (!read)
-            return file_failed(error, "read", monster_file_name);
-    } else if (errno != ENOENT) {
-        return file_failed(errno, "open", monster_file_name);
-    }
+    int read = replace ? exit_done : read_roster_monsters(monsters);
+    if (read != exit_done)
+        return read;
     monsters.insert(monsters.end(), added.begin(), added.end());
     int code = write_whole_file(monster_file_name, [&monsters](FILE* f) {
         for (size_t i = 0; i < monsters.size(); i++)
@@ -312,23 +523,57 @@ static int import_roster(const std::string& path)
                 return false;
         return true;
     });
-    if (code == exit_done)
+    if (code == exit_done && replace)
+        printf("%zu monsters imported from %s to %s in place of its own\n", added.size(), path.c_str(),
+               monster_file_name);
+    else if (code == exit_done)
         printf("%zu monsters imported from %s to %s, which now holds %zu\n", added.size(), path.c_str(),
                monster_file_name, monsters.size());
     return code;
 }
 
-/* oquaedit --export FILE or --import FILE, the roster in the current directory; anything else is the usage line. */
+// What the command line asks for.
+struct RosterCommand {
+    bool to_text = false;   // --export; else --import
+    bool replace = false;   // --replace: the file's monsters in place of the roster's
+    bool utf8 = false;      // --utf8: the text is UTF-8
+    std::string path;       // FILE; "-" for standard output
+};
+
+/* The options after --export or --import, then FILE; the problem in words when they make no sense. */
+static std::string read_roster_command(int argc, char** argv, RosterCommand& command)
+{
+    std::string option = argv[1];
+    command.to_text = option == "--export";
+    if (!command.to_text && option != "--import")
+        return argc > 2 ? "too many arguments" : "unknown argument " + option;
+    int i = 2;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
+        std::string given = argv[i];
+        if (given == "--utf8" && !command.utf8)
+            command.utf8 = true;
+        else if (given == "--replace" && !command.to_text && !command.replace)
+            command.replace = true;
+        else
+            return option + " does not take " + given + (given == "--utf8" || given == "--replace" ? " here" : "");
+    }
+    if (i >= argc || argv[i][0] == '\0')
+        return option + " needs a FILE";
+    if (i + 1 < argc)
+        return "too many arguments";
+    command.path = argv[i];
+    return "";
+}
+
+/* oquaedit --export [--utf8] FILE or --import [--replace] [--utf8] FILE, the roster in the current directory;
+ * anything else is the usage line. */
 int roster_text_command(int argc, char** argv)
 {
-    std::string option = argc > 1 ? argv[1] : "";
-    bool has_file = argc == 3 && argv[2][0] != '\0';
-    if (has_file && option == "--export")
-        return export_roster(argv[2]);
-    if (has_file && option == "--import")
-        return import_roster(argv[2]);
-    bool roster_option = option == "--export" || option == "--import";
-    if (argc > 3 || (argc == 3 && !roster_option))
-        return usage_error("oquaedit", "too many arguments");
-    return usage_error("oquaedit", roster_option ? option + " needs a FILE" : "unknown argument " + option);
+    RosterCommand command;
+    std::string problem = read_roster_command(argc, argv, command);
+    if (!problem.empty())
+        return usage_error("oquaedit", problem);
+    if (command.to_text)
+        return export_roster(command.path, command.utf8);
+    return import_roster(command.path, command.replace, command.utf8);
 }

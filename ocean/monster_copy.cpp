@@ -6,6 +6,8 @@
 
 #include "ocean/ocean.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -27,10 +29,20 @@ static MonsterCopyFile monster_copy;   // the one player's copy of this run
  * asked to tell the sysop, and the sysop's log says what is wrong. */
 static void report_missing_roster(const std::string& source, const std::string& problem)
 {
-    log_message(problem + "; the ocean stays closed to callers until oquaedit adds a monster.");
+    std::string unreadable = roster_read_problem(source);
+    log_message(unreadable.empty() ? problem + "; the ocean stays closed to callers until oquaedit adds a monster."
+                                   : unreadable);
     write_line("`%Notify sysop " + source + " is missing!");
     write_line(" ");
     press_any_key();
+}
+
+/* Why the roster cannot be read by this user, in words that say whom to give it to; empty when it can. */
+std::string roster_read_problem(const std::string& path)
+{
+    if (access(resolve_dos_name(path).c_str(), R_OK) == 0 || errno != EACCES)
+        return "";
+    return rights_problem_text(path, "read") + ": give it to the BBS's user; the ocean stays closed until then.";
 }
 
 /* Why the roster cannot be read, with the file named as it is on disk. */

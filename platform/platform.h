@@ -14,6 +14,18 @@ extern const char oquarine_version[];   // "2.1": the status line's and every --
 bool answer_about(const std::string& argument, const char* program, const char* help);   // --help, --version on stdout
 int usage_error(const char* program, const std::string& problem);   // one line on standard error; returns 2
 
+// code_page.cpp
+//
+// Code page 437, the PC's character set, and Unicode as UTF-8: the console's
+// terminal and text files from other systems speak UTF-8, the texts are code
+// page 437.
+
+size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8
+void append_cp437_utf8(std::string& out, uint8_t c);          // a code page 437 byte as UTF-8, as the PC showed it
+uint8_t cp437_of_utf8(const std::string& s, size_t length);   // a UTF-8 character's byte; 0 when code page 437 has none
+size_t utf8_length_at(const std::string& s, size_t at);   // bytes of the well-formed UTF-8 character there; 0 if none
+uint32_t utf8_code_point(const std::string& s, size_t at, size_t length);   // the character's Unicode number
+
 // files.cpp
 //
 // DOS compares file names without regard to case. Every open, test, delete
@@ -109,6 +121,8 @@ std::string runtime_error_text(int error_number, const char* action,
 std::string runtime_error_report(int error_number, const std::string& words, const char* action,
                                  const std::string& path);   // the same with words of its own
 std::string error_words(int error_number);                   // "No such file or directory (error 2)"
+std::string rights_problem_text(const std::string& path,
+                                const char* needed);   // "P cannot be read by user bbs (owner root:root, mode 0600)"
 
 // terminal.cpp
 //

@@ -2,7 +2,13 @@
 
 #include "platform/platform.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 /* The error's number and words, what was being done and the file as it is named on disk, so a sysop can
@@ -28,4 +34,31 @@ std::string runtime_error_report(int error_number, const std::string& words, con
 {
     return "Runtime error " + std::to_string(error_number) + " (" + words + ") " + action + " " +
            resolve_dos_name(path);
+}
+
+/* A user or group by its name, or by its number when the system knows no name for it. */
+static std::string account_name(bool group, unsigned id)
+{
+    if (group) {
+        if (const struct group* g = getgrgid(id))
+            return g->gr_name;
+    } else if (const struct passwd* p = getpwuid(id)) {
+        return p->pw_name;
+    }
+    return std::to_string(id);
+}
+
+/* Who this program runs as, against whose file it is and its rights, so the sysop sees at once what to
+ * chown or chmod: "P cannot be read by user bbs (owner root:root, mode 0600)", needed being "read". */
+std::string rights_problem_text(const std::string& path, const char* needed)
+{
+    std::string real = resolve_dos_name(path);
+    std::string text = real + " cannot be " + needed + " by user " + account_name(false, geteuid());
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0)
+        return text;
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return text + " (owner " + account_name(false, st.st_uid) + ":" + account_name(true, st.st_gid) + ", mode " + mode +
+           ")";
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -105,16 +106,35 @@ std::string module_problem()
     return first_of({directory_problem(module_directory, setup_state.module_dir), program_problem()});
 }
 
-/* An entry that LORD could not start is never written. */
+/* A rebuild copies every line of 3rdparty.dat whole or not at all: a longer line would be cut short. */
+std::string list_line_problem()
+{
+    std::string path = setup_state.host_dir + "3rdparty.dat";
+    FILE* list = open_dos_file(path, "rb");
+    if (!list)
+        return "";   // a list that cannot be read is the rebuild's own report
+    std::string line;
+    long number = 1;
+    while (read_text_line(list, line, longest_list_line + 1) && line.size() <= longest_list_line)
+        number++;
+    bool too_long = line.size() > longest_list_line;
+    fclose(list);
+    if (!too_long)
+        return "";
+    return "Line " + std::to_string(number) + " of " + resolve_dos_name(path) +
+           " is longer than 65,535 bytes, more than oquasetup can copy whole: shorten it first; nothing was changed.";
+}
+
+/* An entry that LORD could not start is never written, nor a list that the rebuild could not keep whole. */
 std::string install_problem()
 {
-    return first_of({host_problem(), module_problem()});
+    return first_of({host_problem(), list_line_problem(), module_problem()});
 }
 
 /* Taking an entry out needs only LORD's list: the module directory may be gone already. */
 std::string uninstall_problem()
 {
     return first_of({path_problem(lord_directory, setup_state.host_dir),
-                     reach_problem(lord_directory, setup_state.host_dir), list_problem(),
+                     reach_problem(lord_directory, setup_state.host_dir), list_problem(), list_line_problem(),
                      path_problem(module_directory, setup_state.module_dir)});
 }

@@ -20,7 +20,8 @@ static const char help[] = "Usage: oquasetup\n"
                            "\n"
                            "  install    add the module's entry, the command line \"<module DIR>oqua *\n"
                            "             <LORD DIR>\" and its title, to 3rdparty.dat in LORD's directory,\n"
-                           "             and write OQUA.cfg (the two directories) into both directories\n"
+                           "             and write OQUA.cfg (the two directories) into both directories;\n"
+                           "             when 3rdparty.dat lists that entry already, nothing is changed\n"
                            "  uninstall  remove every entry of the module for these directories from\n"
                            "             3rdparty.dat, the copies of OQUA.cfg in both directories that\n"
                            "             name them, and LORD35.YES in the module directory\n"
@@ -110,6 +111,21 @@ static std::string uninstall_command()
     return "";
 }
 
+/* A script run again (a container's set-up at every start) finds its entry there and changes nothing;
+ * only the menu's I lists a module twice. */
+static std::string install_command()
+{
+    std::string problem = install_problem();
+    if (!problem.empty())
+        return problem;
+    if (module_listed()) {
+        fprintf(stderr, "oquasetup: 3rdparty.dat in %s already lists %s; nothing changed\n",
+                setup_state.host_dir.c_str(), entry_line().c_str());
+        return "";
+    }
+    return install_module(setup_state.module_dir);   // C then I, the second OQUA.cfg beside the game, not here
+}
+
 /* L of the menu, for the module directory given: the marker is of use only where the game is. */
 static std::string lord35_command(bool at_least_35)
 {
@@ -136,7 +152,7 @@ int setup_command(int argc, char** argv)
     if (command.lord35)
         problem = lord35_command(*command.lord35 == "yes");
     else if (command.action == "install")
-        problem = install_module(setup_state.module_dir);   // C then I, the second OQUA.cfg beside the game, not here
+        problem = install_command();
     else
         problem = uninstall_command();
     if (problem.empty())

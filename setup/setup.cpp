@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/platform.h"
 
 SetupState setup_state;   // the one run's directories and mode
-
-static const size_t longest_list_line = 65535;   // lines of 3rdparty.dat are copied whole
 
 /* The command line of the module's entry in 3rdparty.dat; uninstall looks for exactly this line. */
 std::string entry_line()
@@ -76,10 +75,26 @@ static void delete_if_present(const std::string& path)
         remove_file_checked(path);
 }
 
+/* A DOS end-of-file mark (^Z) that ends the list, taken off its last line: an entry added after it would be
+ * lost to a reader that stops there. Empty when the list does not end in one. */
+static std::string take_end_of_file_mark(std::vector<std::string>& lines)
+{
+    if (lines.empty() || lines.back().empty() || lines.back().back() != '\x1A')
+        return "";
+    std::string& last = lines.back();
+    size_t marks = last.find_last_not_of('\x1A') + 1;   // 0 when the line is nothing but marks
+    std::string mark = last.substr(marks);
+    last.resize(marks);
+    if (last.empty())
+        lines.pop_back();
+    return mark;
+}
+
 /* Rebuild 3rdparty.dat through a temporary file: its lines in order, without
    the module's entries (each entry line and the line after it) when asked,
-   then the module's own entry when asked. The rebuilt file is renamed over
-   the old one, so 3rdparty.dat is never missing and a failed step leaves it whole. */
+   then the module's own entry when asked, before an end-of-file mark. The
+   rebuilt file is renamed over the old one, so 3rdparty.dat is never missing
+   and a failed step leaves it whole. */
 static void rewrite_module_list(const char* temporary_name, bool remove_entries, bool add_entry)
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
@@ -88,16 +103,22 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
     FILE* temporary = create_file_checked(temporary_path);
     std::string entry = entry_line();
     std::string line;
+    std::vector<std::string> kept;
     while (read_line_checked(list, line, longest_list_line, list_path)) {
         if (remove_entries && line == entry)
             read_line_checked(list, line, longest_list_line, list_path);   // the entry's title line goes too
         else
-            write_line_checked(temporary, line, temporary_path);
+            kept.push_back(line);
     }
+    std::string end_mark = add_entry ? take_end_of_file_mark(kept) : "";
+    for (const std::string& copied : kept)
+        write_line_checked(temporary, copied, temporary_path);
     if (add_entry) {
         write_line_checked(temporary, entry, temporary_path);
         write_line_checked(temporary, "`!O`3quarine", temporary_path);
     }
+    if (!end_mark.empty())
+        write_line_checked(temporary, end_mark, temporary_path);
     close_file_checked(list, list_path);
     replace_or_fail(temporary, temporary_path, list_path);
 }
@@ -257,6 +278,12 @@ void uninstall()
     if (!config_is_here())
         return;
     read_config("OQUA.cfg", setup_state.host_dir, setup_state.module_dir);
+    std::string problem = list_line_problem();
+    if (!problem.empty()) {
+        term_write_line(problem);
+        press_a_key();
+        return;
+    }
     std::string host_copy = setup_state.host_dir + "OQUA.cfg";
     std::error_code unused;
     bool one_copy = std::filesystem::equivalent(resolve_dos_name(host_copy), resolve_dos_name("OQUA.cfg"), unused);
@@ -283,9 +310,16 @@ void mark_host_version(bool at_least_35)
     }
 }
 
-/* Asked until the answer is Y or N; the menu follows at once. */
+/* Asked until the answer is Y or N; the menu follows at once. The marker is of use only where the game is,
+ * so a module directory the game is not in is refused first, shown until a key, as I shows its refusals. */
 void choose_host_version()
 {
+    std::string problem = module_problem();
+    if (!problem.empty()) {
+        term_write_line(problem);
+        press_a_key();
+        return;
+    }
     int key;
     do {
         term_write_line("Are you using Lord Version 3.5 or later? Y/N");

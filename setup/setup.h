@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <string>
 
-inline constexpr size_t longest_directory = 255;   // characters: a line of OQUA.cfg, a DOS string
+inline constexpr size_t longest_directory = 255;     // characters: a line of OQUA.cfg, a DOS string
+inline constexpr size_t longest_list_line = 65535;   // bytes of a line of 3rdparty.dat that a rebuild copies whole
 
 struct SetupState {
     std::string host_dir;             // LORD's directory as given, with its ending '/'
@@ -39,8 +40,9 @@ void mark_host_version(bool at_least_35);                 // LORD35.YES created 
 std::string directory_problem(const char* what, const std::string& dir);   // whole path, no blank, ends in '/', exists
 std::string host_problem();                                                // host_dir, and 3rdparty.dat in it
 std::string module_problem();                                              // module_dir, and an executable oqua in it
-std::string install_problem();                                             // host_problem, then module_problem
-std::string uninstall_problem();                                           // whole paths, and 3rdparty.dat in host_dir
+std::string list_line_problem();   // a line of 3rdparty.dat longer than a rebuild can copy whole
+std::string install_problem();     // host_problem, list_line_problem, then module_problem
+std::string uninstall_problem();   // whole paths, and a 3rdparty.dat in host_dir that can be copied whole
 
 // command_line.cpp
 int setup_command(int argc, char** argv);   // --help, --version, install, uninstall or --lord35; the exit code

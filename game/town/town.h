@@ -18,6 +18,9 @@ void record_played_today();   // this player's line added to the registry
 void wake_up();               // on the beach: the fairy, the death news
 void end_of_visit_save();     // the game's exit hook
 
+// check.cpp
+int check_main(int argc, char** argv);   // oqua --check NODE LORD_DIR: a line a check; 0 all ok, 1 not, 2 usage
+
 // main_menu.cpp
 void main_menu();            // until Q or the player's death
 void information_screen();   // the credits and the hints

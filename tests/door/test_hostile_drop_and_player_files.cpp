@@ -42,6 +42,20 @@ void read_hostile_drop_file(const DoorWorld& world, const std::string& bytes)
     EXPECT_NO_THROW(read_drop_file());
 }
 
+/* Read the world's drop file as the visit would; true when that ended the visit, which ends with exit code 0. */
+bool drop_file_ends_visit(const DoorWorld& world, const std::string& bytes)
+{
+    write_file(world.host + "INFO.1", bytes);
+    drop_info = DropInfo{};
+    try {
+        read_drop_file();
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exit_code, 0);
+        return true;
+    }
+    return false;
+}
+
 TEST(HostileDropFile, BinaryBytesAndTenThousandCharacterLinesReadByTheRules)
 {
     DoorWorld world = door_world();
@@ -95,28 +109,6 @@ TEST(HostileDropFile, BinaryBytesAndTenThousandCharacterLinesReadByTheRules)
     EXPECT_EQ(back[5], handle.substr(0, 255));
     EXPECT_EQ(back[11], "INTERNAL");
     EXPECT_EQ(back[12], status.substr(0, 255));
-}
-
-TEST(HostileDropFile, NoiseWithoutALineEndIsOneCutLineAndThirteenEmptyOnes)
-{
-    DoorWorld world = door_world();
-    std::string noise;
-    uint32_t state = 12345;
-    while (noise.size() < 65536) {
-        state = state * 1103515245u + 12345u;
-        char c = static_cast<char>(state >> 24);
-        noise += c == '\n' ? '\r' : c;
-    }
-    read_hostile_drop_file(world, noise);
-    EXPECT_EQ(drop_info.player_number, 0);
-    EXPECT_EQ(drop_info.handle, "");
-    EXPECT_EQ(drop_info.com_port, 0);
-    EXPECT_EQ(drop_info.host_status, "");
-
-    ASSERT_TRUE(write_drop_file());
-    std::vector<std::string> back = written_lines(read_file(world.host + "INFO.1"));
-    EXPECT_EQ(back, (std::vector<std::string>{"0", "3", "RIP NO", "FAIRY NO", "0", "", "", "", "0", "0", "0",
-                                              "INTERNAL", "", "CLEAN MODE OFF"}));
 }
 
 struct ShortPlayerFile {
@@ -184,16 +176,7 @@ TEST(HostileDropFile, ReadUpToItsLinesOr64KiBAndNoFurther)
     };
     for (const Case& c : cases) {
         DoorWorld world = door_world();
-        write_file(world.host + "INFO.1", c.bytes);
-        drop_info = DropInfo{};
-        bool ended = false;
-        try {
-            read_drop_file();
-        } catch (const ProgramEnded& end) {
-            ended = true;
-            EXPECT_EQ(end.exit_code, 0) << c.what;
-        }
-        EXPECT_EQ(ended, !c.read) << c.what;
+        EXPECT_EQ(drop_file_ends_visit(world, c.bytes), !c.read) << c.what;
         EXPECT_TRUE(contains_when(harness_console(), "The INFO.* file was ** NOT ** found!!!", !c.read)) << c.what;
     }
 }
@@ -217,6 +200,50 @@ TEST(HostilePlayerFile, ANameSwappedDuringTheVisitReceivesNoRecord)
     }
     EXPECT_EQ(read_file(outside + "victim"), original);
     EXPECT_TRUE(contains(harness_console(), "is no longer the file the record was read from"));
+}
+
+// A drop file of fewer than 12 lines is one the host never finished writing: the visit ends as without one,
+// and the log says how many lines it has. 12 and 13 lines still play, the missing ones empty.
+TEST(HostileDropFile, FewerThanTwelveLinesEndTheVisitAndTheLogCountsThem)
+{
+    std::string noise;
+    uint32_t state = 12345;
+    while (noise.size() < 65536) {
+        state = state * 1103515245u + 12345u;
+        char c = static_cast<char>(state >> 24);
+        noise += c == '\n' ? '\r' : c;
+    }
+    std::string fourteen = drop_bytes_with(0, 0, "");
+    auto first_lines = [&fourteen](int count) {
+        size_t end = 0;
+        for (int i = 0; i < count; i++)
+            end = fourteen.find('\n', end) + 1;
+        return fourteen.substr(0, end);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        int lines;   // as the log counts them; -1 when the file plays
+    } cases[] = {
+        {"noise without a line end", noise, 1},
+        {"an empty file", "", 0},
+        {"the first 20 bytes of a host's drop file", "0\r\n3\r\nRIP NO\r\nFAIRY N", 4},
+        {"11 whole lines", first_lines(11), 11},
+        {"12 lines", first_lines(12), -1},
+        {"13 lines", first_lines(13), -1},
+    };
+    for (const auto& c : cases) {
+        DoorWorld world = door_world();
+        testing::internal::CaptureStderr();
+        bool ended = drop_file_ends_visit(world, c.bytes);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ended, c.lines >= 0) << c.what;
+        EXPECT_EQ(door_state.drop_file_read, c.lines < 0) << c.what;
+        std::string counted = "INFO.1 is incomplete: " + std::to_string(c.lines) + " of its 14 lines.\n";
+        EXPECT_EQ(log, c.lines < 0 ? "" : "oqua node 1: The INFO.* file was ** NOT ** found!!! " + world.host + counted)
+            << c.what;
+        EXPECT_EQ(read_file(world.host + "INFO.1"), c.bytes) << c.what;
+    }
 }
 
 }   // namespace

@@ -312,13 +312,38 @@ TEST(VisitCommandLine, TooFewParametersShowTheUsageWithTheEntryOf3rdpartyDat)
     testing::internal::CaptureStderr();
     EXPECT_THROW(door_start(1, argv), ProgramEnded);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "oqua: **** One or more of the required param strings are missing!!!! ****\n"
+              "oqua: **** One or more of the required param strings are missing!!!! **** oqua --check NODE LORD_DIR"
+              " says more.\n"
               "oqua: Make sure the following lines are in your 3RDPARTY.DAT file.\n"
               "oqua: Proper usage for this file is :\n"
               "oqua: /home/bbs/lord/oqua/oqua * /home/bbs/lord/\n");
     EXPECT_TRUE(contains(harness_console(), "**** One or more of the required param strings are missing!!!! ****"));
     EXPECT_TRUE(contains(harness_console(), "/home/bbs/lord/oqua/oqua * /home/bbs/lord/"));
     EXPECT_EQ(door_state.module_dir, "/home/bbs/lord/oqua/");
+}
+
+// Found on PATH, the program's directory holds none of the module's files: the start ends before anything.
+TEST(VisitCommandLine, AStartByABareNameEndsAtOnceWithExitCode1)
+{
+    for (std::string program : {"oqua", ""}) {
+        harness_reset();
+        door_state = DoorState{};
+        std::string node = "1", host = make_temp_dir();
+        char* argv[] = {program.data(), node.data(), host.data(), nullptr};
+        testing::internal::CaptureStderr();
+        try {
+            door_start(3, argv);
+            ADD_FAILURE() << "the visit started";
+        } catch (const ProgramEnded& end) {
+            EXPECT_EQ(end.exit_code, 1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "oqua: started as \"" + program +
+                      "\" without its directory: LORD must start it by its path in the module directory, as"
+                      " oquasetup writes the entry (/home/bbs/lord/oqua/oqua * /home/bbs/lord/).\n");
+        EXPECT_EQ(door_state.module_dir, "");
+        EXPECT_FALSE(door_state.drop_file_read);
+    }
 }
 
 TEST(VisitCommandLine, AProgramStartedByARelativePathNamesItsDirectoryInFull)

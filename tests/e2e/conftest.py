@@ -21,6 +21,7 @@ import pty
 import re
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -215,6 +216,18 @@ def make_module_dir(path):
     if not link.exists():
         link.symlink_to(program("oqua"))
     return path
+
+
+def oqua_as_nobody(world, root):
+    """The world's "oqua" made a script that runs a copy of the program (in root, which every user may enter)
+    as the user nobody, under the name it was started by."""
+    copy = Path(root) / "oqua-program"
+    shutil.copy(program("oqua"), copy)
+    copy.chmod(0o755)
+    (world.module / "oqua").unlink()
+    (world.module / "oqua").write_text(f'#!/bin/bash\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- '
+                                       f'bash -c \'exec -a "$0" {copy} "$@"\' "$0" "$@"\n')
+    (world.module / "oqua").chmod(0o755)
 
 
 def run_world_maker(host_dir, module_dir, *options):

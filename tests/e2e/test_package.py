@@ -84,10 +84,11 @@ def rendered(page):
 
 @pytest.mark.parametrize("page, names", [
     ("oqua.6", ["OQUA_CONSOLE", "OQUA_COMn", "OQUA_SEED", "TZ", "PLAYER.DAT", "INFO.node", "LogNow.txt", "Out.n",
-                "Monster.dat", "OQUADate.fil", "OQUA.log", "LORD35.YES", "OQUA.lck", "--help", "--version"]),
+                "Monster.dat", "OQUADate.fil", "OQUA.log", "LORD35.YES", "OQUA.lck", "--check node lord_dir", "--help",
+                "--version"]),
     ("oquasetup.8", ["3rdparty.dat", "OQUA.cfg", "LORD35.YES", "--lord lord_dir --module module_dir install",
                      "--module module_dir --lord35 yes|no", "--help", "--version", "no environment variables"]),
-    ("oquaedit.8", ["Monster.dat", "--export file", "--import file", "file.oquaedit-part", "--help", "--version",
+    ("oquaedit.8", ["Monster.dat", "--export [--utf8] file", "--import [--replace] [--utf8] file", "file.oquaedit-part", "--help", "--version",
                     "no environment variables"]),
 ])
 def test_each_manual_page_renders_cleanly_and_names_its_files_environment_and_exit_codes(page, names):

@@ -161,7 +161,8 @@ def test_a_drop_file_that_is_no_regular_file_or_too_big_counts_as_missing(door_r
     errors = door.stderr()
     assert NOT_FOUND in errors, errors
     if kind:
-        assert errors == f"oqua node 1: {NOT_FOUND} {path} is a {kind}, not a regular file.\n", errors
+        assert errors == (f"oqua node 1: {NOT_FOUND} {path} is a {kind}, not a regular file. oqua --check 1"
+                          f" {world.host} says more.\n"), errors
     after = os.lstat(path)
     assert (after.st_mode, after.st_size, after.st_ino) == (before.st_mode, before.st_size, before.st_ino)
     assert world.players() == players

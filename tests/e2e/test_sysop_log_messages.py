@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import PAUSE, World, leave_game, main_menu, program
+from conftest import PAUSE, World, drop_lines, leave_game, main_menu, oqua_as_nobody, write_drop_file
 from test_sysop_log import CARRIER, at_first_pause
 
 
@@ -26,16 +26,18 @@ START_UPS = [
      ["oqua node 1?x: The node number 1?x is not a number: LORD puts the node where the entry in 3rdparty.dat"
       " has its *."]),
     ("no parameter", [], {}, {}, 0,
-     ["oqua: **** One or more of the required param strings are missing!!!! ****",
+     ["oqua: **** One or more of the required param strings are missing!!!! **** oqua --check NODE LORD_DIR says"
+      " more.",
       "oqua: Make sure the following lines are in your 3RDPARTY.DAT file.",
       "oqua: Proper usage for this file is :", "oqua: {entry}"]),
     ("one parameter", ["01"], {}, {}, 0,
-     ["oqua node 01: **** One or more of the required param strings are missing!!!! ****",
+     ["oqua node 01: **** One or more of the required param strings are missing!!!! **** oqua --check 01 LORD_DIR"
+      " says more.",
       "oqua node 01: Make sure the following lines are in your 3RDPARTY.DAT file.",
       "oqua node 01: Proper usage for this file is :", "oqua node 01: {entry}"]),
     ("a missing drop file", ["1", "{host}"], {}, {"INFO.1": None}, 0,
      ["oqua node 1: The INFO.* file was ** NOT ** found!!! {host}/INFO.1 cannot be read: No such file or directory"
-      " (error 2)."]),
+      " (error 2). oqua --check 1 {host} says more."]),
     ("a COM port beyond 8", ["1", "{host}"], {"com_port": 9}, {}, 0,
      ["oqua node 1: {host}/INFO.1 names COM9 in line 9: the door knows 0 (local) and COM1 to COM8."]),
     ("a serial device that is not there", ["1", "{host}"], {"fossil": False}, {}, 0,
@@ -67,6 +69,39 @@ def test_what_ends_a_visit_at_its_start_is_logged_with_the_file_or_device_at_fau
     assert b"oqua" not in door.output() and b"Runtime error" not in door.output()
 
 
+@pytest.mark.parametrize("data, lines", [(b"", 0), (b"0\r\n3\r\nRIP NO\r\nFAIRY N", 4)], ids=["empty", "first-20-bytes"])
+def test_a_drop_file_of_fewer_than_12_lines_ends_the_visit_as_a_missing_one(world, door_run, data, lines):
+    (world.host / "INFO.1").write_bytes(data)
+    players = world.players()
+    door = door_run(world)
+    assert door.wait_exit() == 0
+    assert door.stderr() == (f"oqua node 1: The INFO.* file was ** NOT ** found!!! {world.host}/INFO.1 is incomplete:"
+                             f" {lines} of its 14 lines.\n")
+    assert (world.host / "INFO.1").read_bytes() == data and world.players() == players
+    assert door.output() == b"" and not list(world.module.glob("OquaPLay.*"))
+
+
+def test_a_drop_file_of_12_lines_plays_with_the_missing_lines_empty(world, door_run):
+    lines = drop_lines()[:12]
+    write_drop_file(world.host, "1", lines=lines)
+    door = door_run(world)
+    leave_game(door)
+    assert door.stderr() == ""
+    assert world.drop_file()[12:] == ["", "CLEAN MODE OFF"]
+
+
+def visit_finding_no_roster(world, door_run):
+    """A visit that enters the ocean, is told that the roster is missing, and leaves; its log."""
+    door = door_run(world)
+    main_menu(door)
+    door.send("S")
+    door.wait_for_bytes(f"Notify sysop {world.module / 'Monster.dat'} is missing!\r\n \r\n")
+    door.wait_for(PAUSE)
+    door.send(" ")
+    leave_game(door)
+    return door.stderr()
+
+
 @pytest.mark.parametrize("roster, problem", [
     (b"", "{path} holds no monster: a record takes 239 bytes and the file has fewer"),
     (b"\x05Crab" * 40, "{path} holds no monster: a record takes 239 bytes and the file has fewer"),
@@ -78,15 +113,8 @@ def test_a_roster_without_monsters_keeps_the_callers_notice_and_tells_the_sysop(
         path.unlink()
     else:
         path.write_bytes(roster)
-    door = door_run(world)
-    main_menu(door)
-    door.send("S")
-    door.wait_for_bytes(f"Notify sysop {path} is missing!\r\n \r\n")
-    door.wait_for(PAUSE)
-    door.send(" ")
-    leave_game(door)
-    assert door.stderr() == (f"oqua node 1: {problem.format(path=path)}; the ocean stays closed to callers until"
-                             " oquaedit adds a monster.\n")
+    assert visit_finding_no_roster(world, door_run) == (f"oqua node 1: {problem.format(path=path)}; the ocean"
+                                                        " stays closed to callers until oquaedit adds a monster.\n")
 
 
 def test_the_drop_file_replaced_through_a_symbolic_link_is_noted_in_the_log(world, door_run):
@@ -110,13 +138,7 @@ def shared_machine_world():
     root = Path(tempfile.mkdtemp(prefix="oqua-log-"))
     root.chmod(0o755)
     world = World(root)
-    copy = root / "oqua-program"
-    shutil.copy(program("oqua"), copy)
-    copy.chmod(0o755)
-    (world.module / "oqua").unlink()
-    (world.module / "oqua").write_text(f'#!/bin/bash\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- '
-                                       f'bash -c \'exec -a "$0" {copy} "$@"\' "$0" "$@"\n')
-    (world.module / "oqua").chmod(0o755)
+    oqua_as_nobody(world, root)
     yield world
     shutil.rmtree(root)
 

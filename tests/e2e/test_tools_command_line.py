@@ -90,6 +90,49 @@ def board(tmp_path):
     return tmp_path
 
 
+@pytest.mark.parametrize("before, after", [
+    (b"INN.EXE * \r\n`!Inn\r\n\x1a", b"INN.EXE * \r\n`!Inn\r\n{entry}\r\n`!O`3quarine\r\n\x1a\r\n"),
+    (b"INN.EXE * \r\n`!Inn\x1a\x1a", b"INN.EXE * \r\n`!Inn\r\n{entry}\r\n`!O`3quarine\r\n\x1a\x1a\r\n"),
+    (b"INN.EXE * \r\n\x1a`!Inn\r\n", b"INN.EXE * \r\n\x1a`!Inn\r\n{entry}\r\n`!O`3quarine\r\n"),
+], ids=["mark-alone", "marks-after-the-last-line", "mark-inside-a-line"])
+def test_install_writes_its_entry_before_a_closing_end_of_file_mark(world, elsewhere, before, after):
+    (world.host / "3rdparty.dat").write_bytes(before)
+    entry = f"{world.module}/oqua * {world.host}/".encode()
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere)[0] == 0
+    assert (world.host / "3rdparty.dat").read_bytes() == after.replace(b"{entry}", entry)
+
+
+@pytest.mark.parametrize("action", ["install", "uninstall"])
+def test_a_list_with_a_line_too_long_to_copy_whole_is_refused_and_kept(world, elsewhere, action):
+    listed = b"INN.EXE * \r\n" + b"x" * 65536 + b"\r\n" + f"{world.module}/oqua * {world.host}/\r\n".encode()
+    (world.host / "3rdparty.dat").write_bytes(listed)
+    before = files_under(world.host.parent)
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, action, cwd=elsewhere) == \
+        (1, "", f"oquasetup: Line 2 of {world.host}/3rdparty.dat is longer than 65,535 bytes, more than oquasetup"
+                " can copy whole: shorten it first; nothing was changed.\n")
+    assert files_under(world.host.parent) == before
+    (world.host / "3rdparty.dat").write_bytes(listed.replace(b"x" * 65536, b"x" * 65535))
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, action, cwd=elsewhere)[0] == 0
+    assert b"x" * 65535 + b"\r\n" in (world.host / "3rdparty.dat").read_bytes()
+
+
+def test_a_script_installing_again_finds_its_entry_and_changes_nothing(world, elsewhere):
+    (world.host / "3rdparty.dat").write_bytes(b"`!L`2ord's Inn\r\nINN.EXE * \r\n")
+    lord, oqua = f"{world.host}/", f"{world.module}/"
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere)[0] == 0
+    before = files_under(world.host.parent)
+    entry = f"{oqua}oqua * {lord}"
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere) == \
+        (0, "", f"oquasetup: 3rdparty.dat in {lord} already lists {entry}; nothing changed\n")
+    assert files_under(world.host.parent) == before
+    assert lines_of(world.host / "3rdparty.dat").count(entry) == 1
+    # An entry that differs by case is another module's line: this one is added beside it.
+    (world.host / "3rdparty.dat").write_bytes(f"{entry.upper()}\r\n{TITLE}\r\n".encode())
+    assert run("oquasetup", "--lord", world.host, "--module", world.module, "install", cwd=elsewhere) == \
+        (0, "Oquarine has been Installed\n", "")
+    assert lines_of(world.host / "3rdparty.dat") == [entry.upper(), TITLE, entry, TITLE]
+
+
 @pytest.mark.parametrize("lord, oqua, line", [
     ("", "{root}/oqua", "No LORD directory is given."),
     ("{root}/lord", "", "No module directory is given."),

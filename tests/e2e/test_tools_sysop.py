@@ -116,6 +116,26 @@ def test_the_lord35_question(tool_run, board, keys, marker_before, marker_after,
         assert (oqua / "LORD35.YES").read_bytes() == b""
 
 
+def test_the_lord35_question_is_not_asked_where_the_game_is_not(tool_run, board, tmp_path):
+    lord, oqua = board
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    setup = tool_run("oquasetup", elsewhere)
+    for module, refusal in [(None, "No module directory is given."),
+                            (elsewhere, f"The module directory {elsewhere}/ holds no executable oqua: copy or link"
+                                        " the game there.")]:
+        if module:
+            configure(setup, lord, module)
+            setup.wait_for("<Q> Quit", 2)
+        setup.send("l")
+        setup.wait_for(f"<Q> Quit\r\n{refusal}\r\nPress a key\r\n")
+        setup.send(" ")
+    setup.send("q")
+    assert setup.wait_exit() == 0
+    assert QUESTION not in setup.output()
+    assert list(elsewhere.iterdir()) == [] and not (oqua / "LORD35.YES").exists()
+
+
 def test_install_refuses_what_lord_cannot_start_and_writes_nothing(tool_run, board):
     lord, oqua = board
     (lord / "3rdparty.dat").unlink()
@@ -191,6 +211,19 @@ def test_the_editor_starts_the_roster_and_adds_a_monster(tool_run, tmp_path):
     assert len(data) == MONSTER_SIZE
     assert monster_fields(data) == ["Kraken", -5, -100, -10, -2, "Tentacle", "It sinks into the deep."]
     assert editor.terminal.settings() == editor.settings_before
+    # No game is here to read it: the sysop is told so after Q.
+    assert (f"oquaedit: Monster.dat was created in {tmp_path}/; the game reads the roster of its module"
+            " directory.\r\n").encode() in editor.output()
+
+
+def test_the_editor_says_nothing_of_a_roster_it_creates_beside_the_game(tool_run, tmp_path):
+    module = make_module_dir(tmp_path / "oqua")
+    editor = tool_run("oquaedit", module)
+    editor.wait_for("Q.  Quit\r\n")
+    editor.send("q")
+    assert editor.wait_exit() == 0
+    assert (module / "Monster.dat").read_bytes() == b""
+    assert b"was created" not in editor.output()
 
 
 def test_the_editor_refuses_a_record_number_that_names_no_record(tool_run, tmp_path):

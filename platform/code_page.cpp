@@ -1,8 +1,9 @@
 /* Code page 437, the PC's character set, and Unicode: the console's terminal
- * is drawn in UTF-8 and types UTF-8, the door's texts are code page 437.
+ * is drawn in UTF-8 and types UTF-8, and the roster's text form may be UTF-8;
+ * the programs' texts are code page 437.
  */
 
-#include "door/door.h"
+#include "platform/platform.h"
 
 #include <string>
 
@@ -52,12 +53,39 @@ void append_cp437_utf8(std::string& out, uint8_t c)
     }
 }
 
+/* The Unicode number of the UTF-8 character of length bytes at s[at], which utf8_length_at found whole. */
+uint32_t utf8_code_point(const std::string& s, size_t at, size_t length)
+{
+    uint32_t u = static_cast<uint8_t>(s[at]) & (length == 1 ? 0x7F : 0x7F >> length);
+    for (size_t i = 1; i < length; i++)
+        u = u << 6 | (static_cast<uint8_t>(s[at + i]) & 0x3F);
+    return u;
+}
+
+/* How many bytes the UTF-8 character at s[at] takes; 0 when the bytes there are no well-formed UTF-8 (a
+ * stray continuation byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF). */
+size_t utf8_length_at(const std::string& s, size_t at)
+{
+    uint8_t lead = static_cast<uint8_t>(s[at]);
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > s.size())
+        return 0;
+    for (size_t i = 1; i < length; i++)
+        if ((static_cast<uint8_t>(s[at + i]) & 0xC0) != 0x80)
+            return 0;
+    uint32_t u = utf8_code_point(s, at, length);
+    bool shortest = length < 3 || (length == 3 ? u >= 0x800 : u >= 0x10000);
+    return shortest && (u < 0xD800 || u > 0xDFFF) && u <= 0x10FFFF ? length : 0;
+}
+
 /* A character typed as UTF-8, as its code page 437 byte; 0 when the PC had no such character. */
 uint8_t cp437_of_utf8(const std::string& s, size_t length)
 {
-    uint32_t u = static_cast<uint8_t>(s[0]) & (0x7F >> length);
-    for (size_t i = 1; i < length; i++)
-        u = u << 6 | (static_cast<uint8_t>(s[i]) & 0x3F);
+    uint32_t u = utf8_code_point(s, 0, length);
     for (int c = 0x80; c < 256; c++)
         if (cp437_unicode[c] == u)
             return static_cast<uint8_t>(c);
