@@ -3,6 +3,7 @@ sudo. It names every missing package in one line, with the command that installs
 them, and exits 1 without trying apt-get."""
 
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -16,7 +17,7 @@ def ordinary_user_without_sudo(tmp_path):
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
     for tool in ("bash", "dpkg-query", "grep"):
-        (bin_dir / tool).symlink_to(subprocess.run(["which", tool], capture_output=True, text=True).stdout.strip())
+        (bin_dir / tool).symlink_to(shutil.which(tool))
     (bin_dir / "id").write_text("#!/bin/sh\necho 1000\n")
     (bin_dir / "id").chmod(0o755)
     return dict(os.environ, PATH=str(bin_dir))
