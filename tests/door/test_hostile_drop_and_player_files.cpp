@@ -191,7 +191,7 @@ TEST(HostilePlayerFile, ANameSwappedDuringTheVisitReceivesNoRecord)
     load_player_record();
     player.gold = 77;
     rename((world.host + "PLAYER.DAT").c_str(), (outside + "PLAYER.DAT").c_str());
-    symlink((outside + "victim").c_str(), (world.host + "PLAYER.DAT").c_str());
+    ASSERT_EQ(symlink((outside + "victim").c_str(), (world.host + "PLAYER.DAT").c_str()), 0);
     try {
         save_player_record();
         FAIL() << "the record was written to another file";

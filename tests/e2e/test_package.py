@@ -1,7 +1,7 @@
 """The sysop's install: `cmake --install` puts the three programs and their
 manual pages under a prefix, `cpack -G DEB` packs the same into a Debian
-package, and each manual page renders cleanly and names its files, its
-environment and its exit codes."""
+package that lintian finds nothing wrong with, and each manual page renders
+cleanly and names its files, its environment and its exit codes."""
 
 import gzip
 import os
@@ -53,16 +53,26 @@ def test_the_debian_package_holds_the_programs_and_manual_pages_and_they_run_fro
         "./usr/bin/oqua": ("-rwxr-xr-x", "root/root"),
         "./usr/bin/oquaedit": ("-rwxr-xr-x", "root/root"),
         "./usr/bin/oquasetup": ("-rwxr-xr-x", "root/root"),
+        "./usr/share/doc/oquarine/changelog.gz": ("-rw-r--r--", "root/root"),
+        "./usr/share/doc/oquarine/copyright": ("-rw-r--r--", "root/root"),
         "./usr/share/man/man6/oqua.6.gz": ("-rw-r--r--", "root/root"),
         "./usr/share/man/man8/oquaedit.8.gz": ("-rw-r--r--", "root/root"),
         "./usr/share/man/man8/oquasetup.8.gz": ("-rw-r--r--", "root/root"),
     }, listing
     fields = run("dpkg-deb", "-f", package, "Package", "Version", "Section", "Depends").stdout
-    assert "Package: oquarine\nVersion: 2.1\nSection: games\n" in fields
+    assert "Package: oquarine\nVersion: 2.1\nSection: misc\n" in fields
     assert "libc6" in fields and "libstdc++6" in fields
+
+    # Errors and warnings fail lintian; its notes on the game's own spellings do not.
+    checked = run("lintian", "--fail-on", "error,warning", package)
+    assert checked.returncode == 0 and not re.search(r"^[EW]: ", checked.stdout, re.M), checked.stdout + checked.stderr
 
     root = tmp_path / "root"
     assert run("dpkg-deb", "-x", package, root).returncode == 0
+    copyright_file = (root / "usr" / "share" / "doc" / "oquarine" / "copyright").read_text()
+    assert "Copyright (C) 2026 The Oquarine developers. All Rights Reserved." in copyright_file
+    changelog = gzip.decompress((root / "usr" / "share" / "doc" / "oquarine" / "changelog.gz").read_bytes()).decode()
+    assert changelog.startswith("oquarine (2.1) unstable; urgency=medium\n")
     for page, source in installed_pages(root / "usr"):
         assert page == source
     roster = tmp_path / "module"

@@ -239,7 +239,14 @@ def test_no_planted_link_redirects_a_write(door_run, tool_run, world, tmp_path, 
 
 # ---------------------------------------------------------------- modes and groups
 
-GROUP = 100
+def other_group():
+    """A group other than the one new files get: any for root, else one the user belongs to (his own if none)."""
+    if os.geteuid() == 0:
+        return 100
+    return next((group for group in os.getgroups() if group != os.getegid()), os.getegid())
+
+
+GROUP = other_group()
 # Shared files that are replaced, each with permission bits of its own.
 KEPT_MODES = {("host", "LogNow.txt"): 0o604, ("host", "INFO.1"): 0o620, ("host", "INFO.2"): 0o622,
               ("module", "OQUA.log"): 0o606, ("module", "OQUADate.fil"): 0o602, ("host", "3rdparty.dat"): 0o646}

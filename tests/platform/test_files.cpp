@@ -59,8 +59,8 @@ TEST(OpenDosFile, OpensRegularFilesAndLinksToThemOnly)
 {
     std::string dir = make_temp_dir();
     write_file(dir + "real", "real");
-    symlink((dir + "real").c_str(), (dir + "linked").c_str());
-    symlink("/dev/zero", (dir + "zero").c_str());
+    ASSERT_EQ(symlink((dir + "real").c_str(), (dir + "linked").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "zero").c_str()), 0);
     mkfifo((dir + "fifo").c_str(), 0600);
     mkdir((dir + "folder").c_str(), 0700);
     struct Case {

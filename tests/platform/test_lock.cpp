@@ -30,7 +30,8 @@ static pid_t lock_in_child(const std::string& dir, bool in_turns)
     if (child == 0) {
         int fd = lock_directory(dir);
         char byte = fd >= 0 ? 'y' : 'n';
-        write(ready[1], &byte, 1);
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(1);
         while (!in_turns)
             pause();
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -42,10 +43,10 @@ static pid_t lock_in_child(const std::string& dir, bool in_turns)
         _exit(0);
     }
     char byte = 0;
-    read(ready[0], &byte, 1);
+    ssize_t got = read(ready[0], &byte, 1);
     close(ready[0]);
     close(ready[1]);
-    return byte == 'y' ? child : -1;
+    return got == 1 && byte == 'y' ? child : -1;
 }
 
 static void on_alarm(int) {}
@@ -130,7 +131,7 @@ TEST(LockDirectory, IsTakenAgainByItsHolderUnderAnyName)
 TEST(LockDirectory, ALinkUnderTheLocksNameCreatesNothing)
 {
     std::string dir = make_temp_dir(), outside = make_temp_dir();
-    symlink((outside + "absent").c_str(), (dir + "oqua.LCK").c_str());
+    ASSERT_EQ(symlink((outside + "absent").c_str(), (dir + "oqua.LCK").c_str()), 0);
     int fd = lock_directory(dir);
     ASSERT_GE(fd, 0);
     unlock_directory(fd);

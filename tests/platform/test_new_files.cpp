@@ -28,11 +28,11 @@ static void plant_file(const std::string& entry, const std::string&)
 }
 static void plant_link(const std::string& entry, const std::string& outside)
 {
-    symlink((outside + "victim").c_str(), entry.c_str());
+    ASSERT_EQ(symlink((outside + "victim").c_str(), entry.c_str()), 0);
 }
 static void plant_dangling(const std::string& entry, const std::string& outside)
 {
-    symlink((outside + "absent").c_str(), entry.c_str());
+    ASSERT_EQ(symlink((outside + "absent").c_str(), entry.c_str()), 0);
 }
 static void plant_empty_dir(const std::string& entry, const std::string&)
 {
@@ -106,7 +106,7 @@ TEST(RemoveUnheldFile, TakesOnlyWhatNoOneHolds)
     EXPECT_FALSE(file_exists(dir + "Monster.3"));
 
     write_file(outside + "victim", victim_bytes);
-    symlink((outside + "victim").c_str(), (dir + "Monster.4").c_str());
+    ASSERT_EQ(symlink((outside + "victim").c_str(), (dir + "Monster.4").c_str()), 0);
     EXPECT_TRUE(remove_unheld_file(dir + "Monster.4"));
     EXPECT_EQ(read_file(outside + "victim"), victim_bytes);
     mkdir((dir + "Monster.5").c_str(), 0700);
@@ -135,13 +135,14 @@ TEST(ReplaceFile, KeepsTheReplacedFilesModeAndGroupAndReplacesALink)
         std::string dir = make_temp_dir(), outside = make_temp_dir();
         write_file(outside + "victim", victim_bytes);
         std::string existing = dir + c.existing;
-        if (c.link)
-            symlink((outside + "victim").c_str(), existing.c_str());
-        else if (*c.existing) {
+        if (c.link) {
+            ASSERT_EQ(symlink((outside + "victim").c_str(), existing.c_str()), 0) << c.what;
+        } else if (*c.existing) {
             write_file(existing, "old news");
             chmod(existing.c_str(), c.mode);
-            if (getuid() == 0)
-                chown(existing.c_str(), static_cast<uid_t>(-1), 100);
+            if (getuid() == 0) {
+                ASSERT_EQ(chown(existing.c_str(), static_cast<uid_t>(-1), 100), 0) << c.what;
+            }
         }
         int fd = create_new_fd(dir + "Oqua1.now");
         ASSERT_GE(fd, 0) << c.what;
