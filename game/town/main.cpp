@@ -29,7 +29,8 @@ static const char help[] = "Usage: oqua NODE LORD_DIR\n"
                            "  OQUA_SEED     a number that makes the visit's random draws repeatable\n"
                            "\n"
                            "Exit codes: 0 for every end the door chooses, 1 after a failed file operation\n"
-                           "or a start by a bare name.\n"
+                           "or a start by a bare name (or a check that is not ok), 2 for --check with a\n"
+                           "command line it cannot use.\n"
                            "oqua --help and oqua --version, alone on the command line, print this text\n"
                            "and the version.\n";
 
