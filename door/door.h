@@ -21,6 +21,10 @@ constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds 
 constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
 constexpr uint8_t scan_f10 = 0x44;            // F10, the sysop's kick-off key
 constexpr uint16_t status_poll_wrap = 1000;   // passes of the status upkeep before its count comes round to 1 again
+constexpr uint8_t key_backspace = 8;          // BS: the DOS keyboard's Backspace, and the caller's DEL
+constexpr uint8_t key_enter = 13;             // CR: Enter
+constexpr uint8_t key_escape = 27;            // ESC
+constexpr int lone_escape_ms = 50;            // an ESC on the console with nothing after it this long is the ESC key
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -187,6 +191,9 @@ void press_any_key();                                           // "Press any ke
 forced_exit(ExitReason reason);   // a limit ends the visit: abnormal-exit save, the sysop's line, the chain
 
 // sysop.cpp
+void status_clock_hold();                                // the clock's next ten calls skipped
+size_t status_quiet_passes();                            // characters from now the clock and upkeep only count
+void status_count_passes(size_t count);                  // count that many, as the clock and upkeep would
 void status_clock();                                     // the time-left clock on row 25
 void status_upkeep();                                    // limits, and the status line when due
 bool status_clock_shown();                               // the clock, asked now, would find its text already shown
@@ -285,7 +292,9 @@ uint8_t cp437_of_utf8(const std::string& s, size_t length);   // a UTF-8 charact
 //
 // The caller's line. Output is buffered and flushed before every wait and
 // when full; it is dropped only once an end's farewell has had its two
-// seconds. Carrier is what the line last reported.
+// seconds. Carrier is what the line last reported. A backend moves the bytes
+// (SQLite's io methods are the model): the descriptors of line_fd.cpp, or
+// the tests' memory; the buffer and every rule stay in line.cpp.
 enum class LineKind { none, stdio, device, memory };
 struct LineSettings {
     int32_t speed = 0;
@@ -293,26 +302,41 @@ struct LineSettings {
     int data_bits = 8;
     int stop_bits = 1;
 };
+struct LineBackend {
+    long (*write)(const uint8_t* bytes, size_t count);   // bytes the line took now, 0 when full; -1 + errno
+    int (*read_byte)();                                  // the next byte received, or -1
+    bool (*input_waiting)();                             // bytes received and not yet taken
+    void (*wait)(int timeout_ms);        // the key wait's block: input, room for output, the console, a hang-up
+    void (*wait_room)(int timeout_ms);   // the same while output waits for room
+    bool (*flush)(int timeout_ms);       // until the line takes more output; false once it hung up
+    void (*close)();                     // the line given back as it was taken over
+    int64_t (*clock_ms)();               // the clock its waits are timed by
+};
 
-bool line_open_stdio();                           // FOSSIL: the BBS's line on stdin/stdout
-bool line_open_device(const std::string& path);   // INTERNAL: a serial device
-bool line_put(uint8_t c);                         // false when the buffer is full and c was not taken (yet)
-size_t line_room();                               // bytes the buffer takes without a write; 0 after a failed write
+void line_open(LineKind kind, const LineBackend& backend);   // a backend's line in use, nothing buffered
+void line_lost();                                            // the backend saw the caller go
+bool line_put(uint8_t c);                                    // false when the buffer is full and c was not taken (yet)
+size_t line_room();   // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
 bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
 int line_get();                                          // a received byte (DEL as BS), or -1
 bool line_input_waiting();                               // bytes from the caller received and not yet taken
 bool line_carrier();                                     // the caller is connected, as the line last reported
 bool line_failed();                                      // a write failed other than by hang-up
-bool line_receive_error();                               // a read failed, input discarded; true once
-int line_fd();                                           // to poll, -1 for none
+bool line_output_waits();                                // bytes wait in the buffer for the line
 void line_wait(int timeout_ms);                          // poll the line and the console
 void line_wait_room(int timeout_ms);                     // the same while output waits, until the line takes some
 void line_begin_farewell();                              // an end has begun: waits end two seconds from the first call
 bool line_farewell_begun();                              // true once an end has begun its farewell
 void line_close();                                       // send what is buffered, restore, close
-LineKind line_kind();                                    // which line is in use
-LineSettings line_settings();                            // speed, parity, data and stop bits as the BBS set them
+
+// line_fd.cpp
+extern const LineBackend descriptor_line;         // the caller's line on descriptors; with none open, the console alone
+bool line_open_stdio();                           // FOSSIL: the BBS's line on stdin/stdout
+bool line_open_device(const std::string& path);   // INTERNAL: a serial device
+bool is_hang_up_error(int error_number);          // the error says the other end has gone
+bool line_receive_error();                        // a read failed, input discarded; true once
+int line_fd();                                    // to poll, -1 for none
 
 // serial.cpp
 bool serial_take_over(int fd, LineSettings& settings);   // save settings, clear HUPCL, raw mode
@@ -336,3 +360,4 @@ void install_signal_handlers();            // SIGHUP, SIGTERM, SIGINT set flags;
 extern volatile int hangup_signalled;      // SIGHUP: the carrier was lost
 extern volatile int terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
 void act_on_signals();                     // from send_char and the key wait: the ends the flags ask for
+bool signal_ends_visit();                  // a SIGHUP, SIGTERM or SIGINT not yet acted on

@@ -9,10 +9,10 @@
 
 #include "door/door.h"
 
-constexpr uint8_t key_backspace = 8;
+#include "platform/platform.h"
+
 constexpr uint8_t key_tab = 9;
-constexpr uint8_t key_enter = 13;
-constexpr size_t line_capacity = 255;
+constexpr size_t line_capacity = dos_string_length;
 
 /* Seconds as day-clock ticks, never more than one day. */
 int32_t seconds_to_ticks(int32_t seconds)

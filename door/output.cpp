@@ -13,13 +13,15 @@
 
 #include "door/door.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 constexpr uint8_t form_feed = 0x0C;
-constexpr int page_lines = 24;          // line_counter value that ends a page of 23 lines
-constexpr size_t max_line_text = 255;   // a line and its end are cut to this, like the host's strings
+constexpr int page_lines = 24;                        // line_counter value that ends a page of 23 lines
+constexpr size_t max_line_text = dos_string_length;   // a line and its end are cut to this, like the host's strings
 
 // Foreground colour -> ANSI code; above 100 means bright ("1;" and the code less 100).
 static const int foreground_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 130, 134, 132, 136, 131, 135, 133, 137};

@@ -53,6 +53,12 @@ void act_on_signals()
     }
 }
 
+/* True while a signal that ends the visit waits to be acted on: a wait must not begin then. */
+bool signal_ends_visit()
+{
+    return hangup_signalled || terminate_signalled;
+}
+
 /* Tests: no signal has come. */
 void signals_reset()
 {

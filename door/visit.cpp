@@ -168,5 +168,5 @@ void door_start(int argc, char** argv)
         door.node = 1;   // before the banner, whose first character draws the status line
     show_start_banner();
     timer_start(door.inactivity_timer, inactivity_seconds);
-    door.clock_delay = 10;
+    status_clock_hold();
 }

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "door/door.h"
+#include "platform/platform.h"
 
-constexpr size_t text_line_length = 255;   // characters of a line of a text file that are kept: a DOS string
+constexpr size_t text_line_length =
+    dos_string_length;   // characters of a line of a text file that are kept: a DOS string
 
 struct GameState {
     int16_t fights_left = 0;           // = 15 at start-up // water fights left in this visit

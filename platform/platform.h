@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+constexpr size_t dos_string_length = 255;   // characters of a DOS string: a text line, a typed line, a drop-file line
+
 // about.cpp
 
 extern const char oquarine_version[];   // "2.1": the status line's and every --version's
@@ -30,7 +32,6 @@ std::string file_kind_text(const std::string& path);   // "a FIFO", "a directory
 bool dos_file_exists(const std::string& path);         // a regular file opens for reading
 bool dos_file_missing(const std::string& path);        // no entry of that name in any case (a dangling link is one)
 bool remove_dos_file(const std::string& path);         // false + errno
-bool rename_dos_file(const std::string& from, const std::string& to);           // atomic replace; false + errno
 bool link_new_dos_file(const std::string& existing, const std::string& name);   // a second name; EEXIST when taken
 bool read_text_line(FILE* f, std::string& line,
                     size_t max_length);                   // line ends at LF, CR before it dropped; false at end

@@ -17,7 +17,8 @@ struct ProgramEnded {
     int exit_code;
 };
 
-void harness_reset(bool remote = true);                // fresh state; remote: a caller on the memory line
+void reset_every_module(void (*end_handler)(int exit_code));   // every module's state as a new process has it
+void harness_reset(bool remote = true);                        // fresh state; remote: a caller on the memory line
 void harness_keys(const std::string& keys);            // what the caller types; once it runs out the caller hangs up
 void harness_local_keys(const std::string& keys);      // what the sysop types on the console
 std::string harness_output();                          // bytes sent to the caller since the last call
