@@ -12,7 +12,6 @@
 
 #include "door/door.h"
 
-#include <cerrno>
 #include <ctime>
 
 // The day clock: the local time of day at the first reading, carried forward by the monotonic clock.
@@ -108,7 +107,8 @@ bool clock_is_frozen()
 }
 
 /* A pause: what is buffered for the caller is sent first, then the rest of the time is waited; a
- * termination not yet acted on cuts it short, so the kick-off it asks for comes at once. */
+ * signal that ends the visit, come before the pause or during it, cuts it short, so the end it asks for
+ * comes at once. */
 void sleep_ms(int milliseconds)
 {
     clock_thaw();
@@ -117,15 +117,11 @@ void sleep_ms(int milliseconds)
         clock_advance_ms(milliseconds);
         return;
     }
-    int64_t start = monotonic_ms();
+    int64_t end = monotonic_ms() + milliseconds;
     line_flush(milliseconds);
     console_draw();
-    int64_t left = milliseconds - (monotonic_ms() - start);
-    if (left <= 0 || terminate_signalled)
-        return;
-    struct timespec pause = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        if (hangup_signalled || terminate_signalled)
+    for (int64_t left = end - monotonic_ms(); left > 0; left = end - monotonic_ms()) {
+        if (door_poll(nullptr, 0, static_cast<int>(left)) < 0 && signal_ends_visit())
             return;
     }
 }

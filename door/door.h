@@ -6,8 +6,10 @@
 // character).
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <poll.h>
 #include <string>
 
 #include "game/records/player_record.h"
@@ -345,7 +347,7 @@ bool serial_carrier(int fd);                             // DCD, unless CLOCAL o
 
 // clock.cpp
 int32_t day_ticks();               // 0 at local midnight, 18.2 a second
-void sleep_ms(int milliseconds);   // buffered output sent first; a termination not yet acted on cuts it short
+void sleep_ms(int milliseconds);   // buffered output sent first; a signal that ends the visit cuts it short
 void local_date(int& year, int& month, int& day);   // today's local calendar date
 void clock_advance_ms(int milliseconds);            // tests: move the fake clock on
 int64_t clock_fake_ms();                            // tests: the fake clock's milliseconds since midnight
@@ -356,8 +358,10 @@ void clock_thaw();                                  // readings follow the clock
 bool clock_is_frozen();                             // one reading answers every reading
 
 // signals.cpp
-void install_signal_handlers();            // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
-extern volatile int hangup_signalled;      // SIGHUP: the carrier was lost
-extern volatile int terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
-void act_on_signals();                     // from send_char and the key wait: the ends the flags ask for
-bool signal_ends_visit();                  // a SIGHUP, SIGTERM or SIGINT not yet acted on
+void install_signal_handlers();                     // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
+extern volatile sig_atomic_t hangup_signalled;      // SIGHUP: the carrier was lost
+extern volatile sig_atomic_t terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
+void act_on_signals();                              // from send_char and the key wait: the ends the flags ask for
+bool signal_ends_visit();                           // a SIGHUP, SIGTERM or SIGINT not yet acted on
+int door_poll(struct pollfd* fds, nfds_t count,
+              int timeout_ms);   // every wait of the door: -1 + EINTR for such a signal

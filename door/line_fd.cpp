@@ -221,7 +221,7 @@ static void poll_line_and_console(int timeout_ms)
         sleep_ms(timeout_ms);
         return;
     }
-    if (poll(set.fds, set.count, timeout_ms) < 0)
+    if (door_poll(set.fds, set.count, timeout_ms) < 0)
         return;
     take_line_events(set);
     check_serial_carrier();
@@ -233,7 +233,7 @@ static void poll_line_and_console(int timeout_ms)
 static bool wait_writable(int timeout_ms)
 {
     struct pollfd p = {fds.out_fd, POLLOUT, 0};
-    int ready = poll(&p, 1, timeout_ms);
+    int ready = door_poll(&p, 1, timeout_ms);
     return !(ready > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT));
 }
 

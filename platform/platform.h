@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <string>
 
 constexpr size_t dos_string_length = 255;   // characters of a DOS string: a text line, a typed line, a drop-file line
@@ -92,6 +94,19 @@ void close_fd_checked(int fd, const std::string& path);                         
 
 int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
+
+// signal_wait.cpp
+//
+// Handlers that only set flags need waits that no signal slips past: the
+// caught signals are held back while the flags are tested and let through
+// only inside the wait (ppoll). Every wait of the door and of the lock goes
+// through wait_letting_signals_through.
+
+extern void (*signal_window_hook)();   // tests: runs after the flags were tested, before the wait; nullptr
+int wait_letting_signals_through(struct pollfd* fds, nfds_t count, int timeout_ms,
+                                 const sigset_t& let_through);   // ppoll under that mask; -1 + EINTR for a signal
+int poll_unless_signalled(struct pollfd* fds, nfds_t count, int timeout_ms, const sigset_t& held,
+                          bool (*signalled)());   // held back, asked, then the wait; -1 + EINTR for a signal
 
 // report.cpp
 
