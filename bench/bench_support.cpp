@@ -363,7 +363,7 @@ void start_bench_visit(const BenchWorld& world, const std::string& line_path)
     seed_random(1);
     DoorState& door = door_state;
     door.program_title = "Oquarine";
-    door.program_version = "2.1";
+    door.program_version = oquarine_version;
     door.node = 1;
     door.node_text = "1";
     door.host_dir = world.host_dir;

@@ -14,7 +14,7 @@ constexpr size_t dos_string_length = 255;   // characters of a DOS string: a tex
 
 // about.cpp
 
-extern const char oquarine_version[];   // "2.1": the status line's and every --version's
+extern const char oquarine_version[];   // the project's version ("2.1"): the status line's and every --version's
 bool answer_about(const std::string& argument, const char* program, const char* help);   // --help, --version on stdout
 int usage_error(const char* program, const std::string& problem);   // one line on standard error; returns 2
 

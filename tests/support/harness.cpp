@@ -59,7 +59,7 @@ void harness_reset(bool remote)
 
     DoorState& door = door_state;
     door.program_title = "Oquarine";
-    door.program_version = "2.1";
+    door.program_version = oquarine_version;
     door.node = 1;
     door.node_text = "1";
     door.local_mode = !remote;
