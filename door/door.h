@@ -18,6 +18,13 @@ struct Replacement;   // platform/platform.h: what a shared file's replacement c
 
 // Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
 constexpr int32_t ticks_per_day = 1573040;
+constexpr int64_t ticks_in_tick_seconds = 1675;   // the tick rate of the timers: 1675 ticks in
+constexpr int64_t tick_seconds = 92;              // 92 seconds, 18.2 a second
+// The console's text screen: 80 columns of 25 rows, the last one the status line.
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+// ANSI colour 0-7 <-> PC colour 0-7, either way: the two palettes' orders.
+inline constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds without a character from the caller
 constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
@@ -223,10 +230,10 @@ void log_release();   // the console gave its terminal back: the lines kept back
 // attribute byte (background in the high nibble) per cell. Columns and rows
 // count from 1. The window confines teletype output; row 25 is the status line.
 struct ConsoleScreen {
-    uint8_t chars[25][80];            // code page 437 character of each cell, [row - 1][column - 1]
-    uint8_t attrs[25][80];            // PC attribute of each cell
-    int cursor_x = 1, cursor_y = 1;   // absolute column 1-80 and row 1-25
-    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;   // absolute, inclusive
+    uint8_t chars[screen_rows][screen_columns];   // code page 437 character of each cell, [row - 1][column - 1]
+    uint8_t attrs[screen_rows][screen_columns];   // PC attribute of each cell
+    int cursor_x = 1, cursor_y = 1;               // absolute column 1-80 and row 1-25
+    int window_left = 1, window_top = 1, window_right = screen_columns, window_bottom = screen_rows;   // absolute
     uint8_t attribute = 7;    // the attribute teletype output and clears write with
     bool changed = true;      // cells or cursor changed since the terminal was last drawn
     bool cells_kept = true;   // false once no console will ever show the cells: cursor, window and attribute go on
@@ -254,7 +261,6 @@ void screen_stop_keeping_cells();   // no console will show them: cursor, window
 void ansi_put(uint8_t c);                                // the local ANSI interpreter writing the screen
 void ansi_put_run(const uint8_t* bytes, size_t count);   // ansi_put of each byte
 void ansi_reset();                                       // forget a half-read sequence and the rendition
-extern const uint8_t ansi_pc_colour[8];                  // ANSI colour 0-7 <-> PC colour 0-7, either way
 
 // console.cpp
 //

@@ -15,11 +15,11 @@
 constexpr uint8_t status_attribute = 0x5B;   // light cyan on magenta
 constexpr uint8_t name_attribute = 0x5F;     // white on magenta
 constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
-constexpr int status_row = 25;
+constexpr int status_row = screen_rows;
 constexpr int clock_column = 70;
-constexpr int window_bottom = 24;     // the caller's rows; row 25 is the status line
-constexpr char field_mark = '\x10';   // a right-pointing triangle
-constexpr char chat_mark = '\xAF';    // "»"
+constexpr int window_bottom = screen_rows - 1;   // the caller's rows; row 25 is the status line
+constexpr char field_mark = '\x10';              // a right-pointing triangle
+constexpr char chat_mark = '\xAF';               // "»"
 constexpr int chat_wrap_column = 75;
 constexpr uint16_t clock_hold_calls = 10;   // calls of the clock skipped after it changed
 constexpr const char* sysop_kick_off = "The sysop's F10 ended the visit.";   // the log's line of the kick-off
@@ -131,7 +131,7 @@ static void draw_help_line(int column)
 /* Draw the status line of the current mode into row 25. */
 static void draw_status_line()
 {
-    screen_write_at(1, status_row, std::string(80, ' '), status_attribute);
+    screen_write_at(1, status_row, std::string(screen_columns, ' '), status_attribute);
     int column = 1;
     if (door_state.status_mode == 1)
         draw_caller_line(column);
@@ -161,9 +161,9 @@ void status_upkeep()
         draw_status_line();
     }
     screen.attribute = attribute;
-    if (screen.window_left != 1 || screen.window_top != 1 || screen.window_right != 80 ||
+    if (screen.window_left != 1 || screen.window_top != 1 || screen.window_right != screen_columns ||
         screen.window_bottom != window_bottom)
-        screen_set_window(1, 1, 80, window_bottom);
+        screen_set_window(1, 1, screen_columns, window_bottom);
     screen.cursor_x = column;
     screen.cursor_y = row > window_bottom ? window_bottom : row;
 }

@@ -153,7 +153,7 @@ void door_start(int argc, char** argv)
     read_command_line(argc, argv);
     timer_start(door.inactivity_timer, inactivity_seconds);
     clear_local_screen();
-    screen_set_window(1, 1, 80, 24);
+    screen_set_window(1, 1, screen_columns, screen_rows - 1);
     add_door_hook(door_shutdown);
     screen_set_foreground(7);
     screen_set_background(0);

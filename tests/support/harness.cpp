@@ -39,7 +39,7 @@ void reset_every_module(void (*end_handler)(int exit_code))
     console_close();
     console_drawing_reset();
     screen_reset();
-    screen_set_window(1, 1, 80, 24);
+    screen_set_window(1, 1, screen_columns, screen_rows - 1);
     // The game's, the ocean's, the post office's and the platform's own state.
     game_state = GameState{};
     random_reset();
@@ -124,12 +124,11 @@ std::string harness_plain(const std::string& bytes)
 /* The host game's code character of a colour sequence's body ("0;36" is "3"), or 0 for any other sequence. */
 static char colour_code_of(const std::string& body)
 {
-    static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     static const char code_of_pc[16] = {0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '!', '@', '#', '$', '%'};
     if (body.size() != 4 || (body[0] != '0' && body[0] != '1') || body[1] != ';' || body[2] != '3' || body[3] < '0' ||
         body[3] > '7')
         return 0;
-    int colour = pc_of_ansi[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
+    int colour = ansi_pc_colour[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
     return code_of_pc[colour];
 }
 
