@@ -352,12 +352,15 @@ void serial_restore(int fd);                             // the saved settings b
 bool serial_carrier(int fd);                             // DCD, unless CLOCAL or not a serial port
 
 // clock.cpp
+struct ClockSource {
+    int32_t (*ticks)();                // the day tick count now
+    void (*pause)(int milliseconds);   // a pause, once the line has been flushed
+};
 int32_t day_ticks();               // 0 at local midnight, 18.2 a second
+int32_t ticks_of_ms(int64_t ms);   // a time of day in milliseconds as ticks, wrapped at a day
 void sleep_ms(int milliseconds);   // buffered output sent first; a signal that ends the visit cuts it short
 void local_date(int& year, int& month, int& day);   // today's local calendar date
-void clock_advance_ms(int milliseconds);            // tests: move the fake clock on
-int64_t clock_fake_ms();                            // tests: the fake clock's milliseconds since midnight
-bool clock_is_fake();                               // the tests' fake clock is in use
+void clock_use(const ClockSource* source);          // ticks and pauses from there; nullptr: the system's clocks
 int64_t monotonic_ms();                             // the real monotonic clock, for bounded waits
 void clock_freeze();                                // one reading answers every later one until clock_thaw
 void clock_thaw();                                  // readings follow the clock again

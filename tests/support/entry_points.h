@@ -45,8 +45,11 @@ std::string line_memory_take_output();              // bytes sent so far, then f
 void line_memory_take_only(size_t bytes);           // the caller takes so many more bytes, then stays full
 void line_memory_hang_up();                         // the caller drops carrier
 
-// door/clock.cpp
-void clock_use_fake(int32_t ticks);   // a clock that moves only by sleeps and advances
+// tests/support/fake_clock.cpp: a source of door/clock.cpp's ticks and pauses
+void clock_use_fake(int32_t ticks);        // a clock that moves only by sleeps and advances
+void clock_advance_ms(int milliseconds);   // move the fake clock on
+int64_t clock_fake_ms();                   // the fake clock's milliseconds since midnight, not wrapped
+bool clock_is_fake();                      // the fake clock is in use
 
 // game/random.cpp
 void script_random(const std::vector<int32_t>& values);   // the next draws, in order
