@@ -53,9 +53,12 @@ static void reset_line(LineKind kind, const LineBackend& backend)
     line.out_length = 0;
 }
 
-/* A backend has opened its line: it moves the bytes from now on. */
+/* A backend has opened its line: it moves the bytes from now on. A line still open is given back first,
+ * unflushed, so nothing of it stays behind for the new one. */
 void line_open(LineKind kind, const LineBackend& backend)
 {
+    if (line.kind != LineKind::none)
+        line.backend->close();
     reset_line(kind, backend);
 }
 

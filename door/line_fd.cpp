@@ -52,7 +52,6 @@ static bool make_non_blocking(int fd, int flags)
 /* FOSSIL: the line that the BBS hands over on standard input and output. */
 bool line_open_stdio()
 {
-    fds = LineDescriptors{};
     line_open(LineKind::stdio, descriptor_line);
     fds.in_fd = 0;
     fds.out_fd = 1;
@@ -69,7 +68,6 @@ bool line_open_stdio()
 /* INTERNAL: the serial device that the door opens itself. */
 bool line_open_device(const std::string& path)
 {
-    fds = LineDescriptors{};
     line_open(LineKind::device, descriptor_line);
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
