@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,27 +69,6 @@ static std::string console_dump()
     }
     dump += "cursor " + std::to_string(console_screen.cursor_x) + "," + std::to_string(console_screen.cursor_y) + "\n";
     return dump;
-}
-
-/* The golden file compared, or written when OQUA_GOLDEN_UPDATE is set. */
-static void expect_golden(const std::string& file, const std::string& bytes)
-{
-    std::string path = std::string(OQUA_GOLDEN_DIR) + "/menus/" + file;
-    const char* update = std::getenv("OQUA_GOLDEN_UPDATE");
-    if (update && *update == '1') {
-        write_file(path, bytes);
-        return;
-    }
-    ASSERT_TRUE(file_exists(path)) << path << " is missing (OQUA_GOLDEN_UPDATE=1 writes it)";
-    std::string golden = read_file(path);
-    if (golden == bytes)
-        return;
-    size_t at = 0;
-    while (at < golden.size() && at < bytes.size() && golden[at] == bytes[at])
-        at++;
-    ADD_FAILURE() << path << " differs from byte " << at << " on (golden " << golden.size() << " bytes, now "
-                  << bytes.size() << "):\n  golden: " << golden.substr(at, 60)
-                  << "\n  now:    " << bytes.substr(at, 60);
 }
 
 static const std::vector<MenuCapture>& menu_captures()
@@ -218,7 +196,7 @@ TEST(MenuCaptures, EveryMenuSendsAndShowsTheSameBytesAsItsGoldenFiles)
         EXPECT_NO_THROW(capture.menu()) << "the keys ran out: the menu was still asking";
         close_monster_copy();
         close_player_copy();
-        expect_golden(std::string(capture.name) + ".caller", harness_output());
-        expect_golden(std::string(capture.name) + ".console", console_dump());
+        expect_golden("menus/" + std::string(capture.name) + ".caller", harness_output());
+        expect_golden("menus/" + std::string(capture.name) + ".console", console_dump());
     }
 }

@@ -29,7 +29,9 @@ int count_of(const std::string& text, const std::string& piece);   // how often 
 testing::AssertionResult contains(const std::string& text, const std::string& piece);   // the text shown when it fails
 testing::AssertionResult contains_when(const std::string& text, const std::string& piece,
                                        bool wanted);   // contains, or not
-std::string make_temp_dir();                           // a fresh directory, ending in '/'
+void expect_golden(const std::string& file,
+                   const std::string& bytes);   // the same bytes as tests/golden/file; OQUA_GOLDEN_UPDATE=1 writes it
+std::string make_temp_dir();                    // a fresh directory, ending in '/'
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
