@@ -62,10 +62,11 @@ static void memory_key_wait(int)
     pass_fake_time(key_wait_step_ms);
 }
 
-/* Waiting for room on a caller that stays full takes the whole wait. */
+/* Waiting for room on a caller that stays full takes the whole wait; with nothing waiting there is room. */
 static void memory_room_wait(int timeout_ms)
 {
-    pass_fake_time(timeout_ms);
+    if (line_output_waits())
+        pass_fake_time(timeout_ms);
 }
 
 /* Waiting for the caller to take more: the time passes, the caller is still there. */
