@@ -27,6 +27,7 @@
 #include "platform/bytes.h"
 #include "platform/platform.h"
 #include "tests/support/entry_points.h"
+#include "tests/support/harness.h"
 #include "tests/support/scratch_dirs.h"
 #include "tools/world.h"
 
@@ -358,24 +359,11 @@ static void visit_ended(int exit_code)
 
 void start_bench_visit(const BenchWorld& world, const std::string& line_path)
 {
-    program_end_handler = visit_ended;
-    clear_exit_hooks();
-    log_reset();
-    door_state = DoorState{};
-    drop_info = DropInfo{};
-    player = PlayerRecord{};
-    game_state = GameState{};
+    reset_every_module(visit_ended);
     seed_random(1);
-    player_copy_reset();
-    monster_copy_reset();
-    lock_reset();
-    set_file_failure(fatal_file_error);
-    console_close();
-    screen_reset();
-    screen_set_window(1, 1, 80, 24);
     DoorState& door = door_state;
     door.program_title = "Oquarine";
-    door.program_version = "2.1";
+    door.program_version = oquarine_version;
     door.node = 1;
     door.node_text = "1";
     door.host_dir = world.host_dir;

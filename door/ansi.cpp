@@ -50,7 +50,6 @@ struct AnsiInterpreter {
 static AnsiInterpreter ansi;   // the console's interpreter
 
 // ANSI colour number 0-7 for a PC colour 0-7, and back: the table is its own inverse.
-const uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 /* Take the screen's attribute apart when something other than the interpreter changed it. */
 static void adopt_screen_attribute()

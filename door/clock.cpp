@@ -7,25 +7,24 @@
  * Every character sent reads the day clock, so it is read from the coarse
  * monotonic clock (a few milliseconds fine, a tick is 55) and the tick count
  * is worked out again only when that reading has moved.
- * Tests use a fake clock that moves only by sleeps and advances.
+ * Another source of ticks and pauses can stand in for the system's clocks:
+ * the tests' fake clock, which moves only by pauses and advances.
  */
 
 #include "door/door.h"
 
-#include <cerrno>
 #include <ctime>
 
 // The day clock: the local time of day at the first reading, carried forward by the monotonic clock.
 struct DayClock {
-    bool started = false;            // the first reading has been taken
-    int64_t base_ms_of_day = 0;      // local time of day at the first reading, in milliseconds
-    int64_t base_monotonic_ms = 0;   // the coarse monotonic clock at that moment, in milliseconds
-    bool fake = false;               // tests: the fake clock answers
-    int64_t fake_ms_of_day = 0;      // the fake clock, in milliseconds since midnight, not wrapped
-    bool frozen = false;             // one reading answers every reading: a character's pass reads the clock once
-    int32_t frozen_ticks = 0;        // the reading that answers them
-    int64_t last_coarse_ms = -1;     // the coarse reading the tick count below was worked out from
-    int32_t last_ticks = 0;          // the tick count worked out from last_coarse_ms
+    bool started = false;                  // the first reading has been taken
+    int64_t base_ms_of_day = 0;            // local time of day at the first reading, in milliseconds
+    int64_t base_monotonic_ms = 0;         // the coarse monotonic clock at that moment, in milliseconds
+    const ClockSource* source = nullptr;   // another source of ticks and pauses; nullptr: the system's clocks
+    bool frozen = false;                   // one reading answers every reading: a character's pass reads the clock once
+    int32_t frozen_ticks = 0;              // the reading that answers them
+    int64_t last_coarse_ms = -1;           // the coarse reading the tick count below was worked out from
+    int32_t last_ticks = 0;                // the tick count worked out from last_coarse_ms
 };
 
 static DayClock day_clock;   // the clock of this run
@@ -65,7 +64,7 @@ static void start_day_clock()
 }
 
 /* Ticks of a time of day in milliseconds, wrapped at a day. */
-static int32_t ticks_of_ms(int64_t ms)
+int32_t ticks_of_ms(int64_t ms)
 {
     return static_cast<int32_t>(ms % ms_per_day * ticks_per_day / ms_per_day);
 }
@@ -75,8 +74,8 @@ int32_t day_ticks()
 {
     if (day_clock.frozen)
         return day_clock.frozen_ticks;
-    if (day_clock.fake)
-        return ticks_of_ms(day_clock.fake_ms_of_day);
+    if (day_clock.source)
+        return day_clock.source->ticks();
     if (!day_clock.started)
         start_day_clock();
     int64_t now = coarse_ms();
@@ -108,24 +107,21 @@ bool clock_is_frozen()
 }
 
 /* A pause: what is buffered for the caller is sent first, then the rest of the time is waited; a
- * termination not yet acted on cuts it short, so the kick-off it asks for comes at once. */
+ * signal that ends the visit, come before the pause or during it, cuts it short, so the end it asks for
+ * comes at once. */
 void sleep_ms(int milliseconds)
 {
     clock_thaw();
-    if (day_clock.fake) {
+    if (day_clock.source) {
         line_flush(0);
-        clock_advance_ms(milliseconds);
+        day_clock.source->pause(milliseconds);
         return;
     }
-    int64_t start = monotonic_ms();
+    int64_t end = monotonic_ms() + milliseconds;
     line_flush(milliseconds);
     console_draw();
-    int64_t left = milliseconds - (monotonic_ms() - start);
-    if (left <= 0 || terminate_signalled)
-        return;
-    struct timespec pause = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        if (hangup_signalled || terminate_signalled)
+    for (int64_t left = end - monotonic_ms(); left > 0; left = end - monotonic_ms()) {
+        if (door_poll(nullptr, 0, static_cast<int>(left)) < 0 && signal_ends_visit())
             return;
     }
 }
@@ -141,30 +137,9 @@ void local_date(int& year, int& month, int& day)
     day = local.tm_mday;
 }
 
-/* Tests: from now on the clock stands at ticks and moves only by sleeps and advances. */
-void clock_use_fake(int32_t ticks)
+/* Ticks and pauses from another source from now on (nullptr: the system's clocks), nothing frozen. */
+void clock_use(const ClockSource* source)
 {
-    day_clock.fake = true;
+    day_clock.source = source;
     day_clock.frozen = false;
-    day_clock.fake_ms_of_day = static_cast<int64_t>(ticks) * ms_per_day / ticks_per_day;
-    if (static_cast<int64_t>(day_ticks()) < ticks)
-        day_clock.fake_ms_of_day++;
-}
-
-/* Tests: the fake clock's milliseconds since midnight, not wrapped. */
-int64_t clock_fake_ms()
-{
-    return day_clock.fake_ms_of_day;
-}
-
-/* Tests: move the fake clock on. */
-void clock_advance_ms(int milliseconds)
-{
-    day_clock.fake_ms_of_day += milliseconds;
-}
-
-/* True while the fake clock of the tests is in use. */
-bool clock_is_fake()
-{
-    return day_clock.fake;
 }

@@ -49,7 +49,7 @@ static bool write_all(const std::string& bytes, bool& lost)
             continue;
         } else if (n < 0 && errno == EAGAIN && waited < write_patience_ms) {
             struct pollfd p = {terminal.out_fd, POLLOUT, 0};
-            poll(&p, 1, 50);
+            door_poll(&p, 1, 50);
             waited += 50;
         } else {
             lost = !(n < 0 && errno == EAGAIN);

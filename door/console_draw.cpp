@@ -14,8 +14,6 @@
 
 #include "platform/platform.h"
 
-constexpr int screen_columns = 80;
-constexpr int screen_rows = 25;
 constexpr int64_t size_check_ms = 500;     // how often the terminal's size is asked while drawing
 constexpr size_t forward_move_bytes = 4;   // ESC [ n C: unchanged cells cheaper to draw again than this
 constexpr int64_t answered_draw_ms = 40;   // a key wait answered at once draws at most this often

@@ -15,9 +15,6 @@
 
 #include "platform/platform.h"
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t backspace = 8;
-constexpr int64_t lone_escape_ms = 50;        // an ESC with nothing after it for this long is the ESC key
 constexpr int64_t stale_sequence_ms = 1000;   // a sequence still unfinished after this long is dropped
 
 // The keys typed on the console, as bytes and as keys.
@@ -101,7 +98,7 @@ static bool take_escape(int64_t now)
             return false;
     }
     if (end == SequenceEnd::none) {
-        typed.keys += static_cast<char>(escape);
+        typed.keys += static_cast<char>(key_escape);
         typed.pending.erase(0, 1);
         return true;
     }
@@ -140,7 +137,7 @@ static void decode_pending(int64_t now)
 {
     while (!typed.pending.empty()) {
         uint8_t c = static_cast<uint8_t>(typed.pending[0]);
-        if (c == escape) {
+        if (c == key_escape) {
             if (!take_escape(now))
                 return;
         } else if (c >= 0x80) {
@@ -150,7 +147,7 @@ static void decode_pending(int64_t now)
             // Ctrl-@ sends NUL, which the PC keyboard gave as an extended key of no use: a NUL
             // among the keys would make the next key read as a scan code (D as F10).
             if (c != 0)
-                typed.keys += static_cast<char>(c == console_erase_key() ? backspace : c);
+                typed.keys += static_cast<char>(c == console_erase_key() ? key_backspace : c);
             typed.pending.erase(0, 1);
         }
     }

@@ -6,8 +6,10 @@
 // character).
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <poll.h>
 #include <string>
 
 #include "game/records/player_record.h"
@@ -16,11 +18,22 @@ struct Replacement;   // platform/platform.h: what a shared file's replacement c
 
 // Ticks of the PC day clock: 18.2 a second, 1,573,040 a day, 0 at midnight.
 constexpr int32_t ticks_per_day = 1573040;
+constexpr int64_t ticks_in_tick_seconds = 1675;   // the tick rate of the timers: 1675 ticks in
+constexpr int64_t tick_seconds = 92;              // 92 seconds, 18.2 a second
+// The console's text screen: 80 columns of 25 rows, the last one the status line.
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+// ANSI colour 0-7 <-> PC colour 0-7, either way: the two palettes' orders.
+inline constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds without a character from the caller
 constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
 constexpr uint8_t scan_f10 = 0x44;            // F10, the sysop's kick-off key
 constexpr uint16_t status_poll_wrap = 1000;   // passes of the status upkeep before its count comes round to 1 again
+constexpr uint8_t key_backspace = 8;          // BS: the DOS keyboard's Backspace, and the caller's DEL
+constexpr uint8_t key_enter = 13;             // CR: Enter
+constexpr uint8_t key_escape = 27;            // ESC
+constexpr int lone_escape_ms = 50;            // an ESC on the console with nothing after it this long is the ESC key
 
 struct CountdownTimer {
     int32_t start_tick = 0;   // day tick when started
@@ -200,6 +213,9 @@ void press_any_key();                                           // "Press any ke
 forced_exit(ExitReason reason);   // a limit ends the visit: abnormal-exit save, the sysop's line, the chain
 
 // sysop.cpp
+void status_clock_hold();                                // the clock's next ten calls skipped
+size_t status_quiet_passes();                            // characters from now the clock and upkeep only count
+void status_count_passes(size_t count);                  // count that many, as the clock and upkeep would
 void status_clock();                                     // the time-left clock on row 25
 void status_upkeep();                                    // limits, and the status line when due
 bool status_clock_shown();                               // the clock, asked now, would find its text already shown
@@ -227,10 +243,10 @@ void log_release();   // the console gave its terminal back: the lines kept back
 // attribute byte (background in the high nibble) per cell. Columns and rows
 // count from 1. The window confines teletype output; row 25 is the status line.
 struct ConsoleScreen {
-    uint8_t chars[25][80];            // code page 437 character of each cell, [row - 1][column - 1]
-    uint8_t attrs[25][80];            // PC attribute of each cell
-    int cursor_x = 1, cursor_y = 1;   // absolute column 1-80 and row 1-25
-    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;   // absolute, inclusive
+    uint8_t chars[screen_rows][screen_columns];   // code page 437 character of each cell, [row - 1][column - 1]
+    uint8_t attrs[screen_rows][screen_columns];   // PC attribute of each cell
+    int cursor_x = 1, cursor_y = 1;               // absolute column 1-80 and row 1-25
+    int window_left = 1, window_top = 1, window_right = screen_columns, window_bottom = screen_rows;   // absolute
     uint8_t attribute = 7;    // the attribute teletype output and clears write with
     bool changed = true;      // cells or cursor changed since the terminal was last drawn
     bool cells_kept = true;   // false once no console will ever show the cells: cursor, window and attribute go on
@@ -258,7 +274,6 @@ void screen_stop_keeping_cells();   // no console will show them: cursor, window
 void ansi_put(uint8_t c);                                // the local ANSI interpreter writing the screen
 void ansi_put_run(const uint8_t* bytes, size_t count);   // ansi_put of each byte
 void ansi_reset();                                       // forget a half-read sequence and the rendition
-extern const uint8_t ansi_pc_colour[8];                  // ANSI colour 0-7 <-> PC colour 0-7, either way
 
 // console.cpp
 //
@@ -293,7 +308,9 @@ void console_keys_reset();                           // no key waiting, nothing 
 //
 // The caller's line. Output is buffered and flushed before every wait and
 // when full; it is dropped only once an end's farewell has had its two
-// seconds. Carrier is what the line last reported.
+// seconds. Carrier is what the line last reported. A backend moves the bytes
+// (SQLite's io methods are the model): the descriptors of line_fd.cpp, or
+// the tests' memory; the buffer and every rule stay in line.cpp.
 enum class LineKind { none, stdio, device, memory };
 struct LineSettings {
     int32_t speed = 0;
@@ -301,26 +318,41 @@ struct LineSettings {
     int data_bits = 8;
     int stop_bits = 1;
 };
+struct LineBackend {
+    long (*write)(const uint8_t* bytes, size_t count);   // bytes the line took now, 0 when full; -1 + errno
+    int (*read_byte)();                                  // the next byte received, or -1
+    bool (*input_waiting)();                             // bytes received and not yet taken
+    void (*wait)(int timeout_ms);        // the key wait's block: input, room for output, the console, a hang-up
+    void (*wait_room)(int timeout_ms);   // the same while output waits for room
+    bool (*flush)(int timeout_ms);       // until the line takes more output; false once it hung up
+    void (*close)();                     // the line given back as it was taken over
+    int64_t (*clock_ms)();               // the clock its waits are timed by
+};
 
-bool line_open_stdio();                           // FOSSIL: the BBS's line on stdin/stdout
-bool line_open_device(const std::string& path);   // INTERNAL: a serial device
-bool line_put(uint8_t c);                         // false when the buffer is full and c was not taken (yet)
-size_t line_room();                               // bytes the buffer takes without a write; 0 after a failed write
+void line_open(LineKind kind, const LineBackend& backend);   // a backend's line in use, nothing buffered
+void line_lost();                                            // the backend saw the caller go
+bool line_put(uint8_t c);                                    // false when the buffer is full and c was not taken (yet)
+size_t line_room();   // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
 bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
 int line_get();                                          // a received byte (DEL as BS, a LF alone as CR), or -1
 bool line_input_waiting();                               // bytes from the caller received and not yet taken
 bool line_carrier();                                     // the caller is connected, as the line last reported
 bool line_failed();                                      // a write failed other than by hang-up
-bool line_receive_error();                               // a read failed, input discarded; true once
-int line_fd();                                           // to poll, -1 for none
+bool line_output_waits();                                // bytes wait in the buffer for the line
 void line_wait(int timeout_ms);                          // poll the line and the console
 void line_wait_room(int timeout_ms);                     // the same while output waits, until the line takes some
 void line_begin_farewell();                              // an end has begun: waits end two seconds from the first call
 bool line_farewell_begun();                              // true once an end has begun its farewell
 void line_close();                                       // send what is buffered, restore, close
-LineKind line_kind();                                    // which line is in use
-LineSettings line_settings();                            // speed, parity, data and stop bits as the BBS set them
+
+// line_fd.cpp
+extern const LineBackend descriptor_line;         // the caller's line on descriptors; with none open, the console alone
+bool line_open_stdio();                           // FOSSIL: the BBS's line on stdin/stdout
+bool line_open_device(const std::string& path);   // INTERNAL: a serial device
+bool is_hang_up_error(int error_number);          // the error says the other end has gone
+bool line_receive_error();                        // a read failed, input discarded; true once
+int line_fd();                                    // to poll, -1 for none
 
 // serial.cpp
 bool serial_take_over(int fd, LineSettings& settings);   // save settings, clear HUPCL, raw mode
@@ -328,19 +360,25 @@ void serial_restore(int fd);                             // the saved settings b
 bool serial_carrier(int fd);                             // DCD, unless CLOCAL or not a serial port
 
 // clock.cpp
+struct ClockSource {
+    int32_t (*ticks)();                // the day tick count now
+    void (*pause)(int milliseconds);   // a pause, once the line has been flushed
+};
 int32_t day_ticks();               // 0 at local midnight, 18.2 a second
-void sleep_ms(int milliseconds);   // buffered output sent first; a termination not yet acted on cuts it short
+int32_t ticks_of_ms(int64_t ms);   // a time of day in milliseconds as ticks, wrapped at a day
+void sleep_ms(int milliseconds);   // buffered output sent first; a signal that ends the visit cuts it short
 void local_date(int& year, int& month, int& day);   // today's local calendar date
-void clock_advance_ms(int milliseconds);            // tests: move the fake clock on
-int64_t clock_fake_ms();                            // tests: the fake clock's milliseconds since midnight
-bool clock_is_fake();                               // the tests' fake clock is in use
+void clock_use(const ClockSource* source);          // ticks and pauses from there; nullptr: the system's clocks
 int64_t monotonic_ms();                             // the real monotonic clock, for bounded waits
 void clock_freeze();                                // one reading answers every later one until clock_thaw
 void clock_thaw();                                  // readings follow the clock again
 bool clock_is_frozen();                             // one reading answers every reading
 
 // signals.cpp
-void install_signal_handlers();            // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
-extern volatile int hangup_signalled;      // SIGHUP: the carrier was lost
-extern volatile int terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
-void act_on_signals();                     // from send_char and the key wait: the ends the flags ask for
+void install_signal_handlers();                     // SIGHUP, SIGTERM, SIGINT set flags; SIGPIPE, SIGXFSZ ignored
+extern volatile sig_atomic_t hangup_signalled;      // SIGHUP: the carrier was lost
+extern volatile sig_atomic_t terminate_signalled;   // SIGTERM, SIGINT (its number): end like the kick-off key
+void act_on_signals();                              // from send_char and the key wait: the ends the flags ask for
+bool signal_ends_visit();                           // a SIGHUP, SIGTERM or SIGINT not yet acted on
+int door_poll(struct pollfd* fds, nfds_t count,
+              int timeout_ms);   // every wait of the door: -1 + EINTR for such a signal

@@ -15,7 +15,7 @@
 
 constexpr int drop_lines = 14;
 constexpr int fewest_drop_lines = 12;   // a drop file of 12 or 13 lines plays, its missing lines empty
-constexpr size_t drop_line_length = 255;
+constexpr size_t drop_line_length = dos_string_length;
 constexpr size_t drop_file_bound = 65536;   // bytes of a drop file read at most: its fourteen lines end before
 
 /* The low bits of a drop-file number. */

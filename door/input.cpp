@@ -9,22 +9,22 @@
 
 #include "door/door.h"
 
-constexpr uint8_t key_backspace = 8;
+#include "platform/platform.h"
+
 constexpr uint8_t key_tab = 9;
-constexpr uint8_t key_enter = 13;
-constexpr size_t line_capacity = 255;
+constexpr size_t line_capacity = dos_string_length;
 
 /* Seconds as day-clock ticks, never more than one day. */
 int32_t seconds_to_ticks(int32_t seconds)
 {
-    int64_t ticks = static_cast<int64_t>(seconds) * 1675 / 92;
+    int64_t ticks = static_cast<int64_t>(seconds) * ticks_in_tick_seconds / tick_seconds;
     return ticks > ticks_per_day ? ticks_per_day : static_cast<int32_t>(ticks);
 }
 
 /* Day-clock ticks as seconds. */
 int32_t ticks_to_seconds(int32_t ticks)
 {
-    return static_cast<int32_t>((static_cast<int64_t>(ticks) + 9) * 92 / 1675);
+    return static_cast<int32_t>((static_cast<int64_t>(ticks) + 9) * tick_seconds / ticks_in_tick_seconds);
 }
 
 /* Start a timer of the given seconds from now. */

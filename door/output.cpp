@@ -13,17 +13,15 @@
 
 #include "door/door.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 constexpr uint8_t form_feed = 0x0C;
-constexpr int page_lines = 24;          // line_counter value that ends a page of 23 lines
-constexpr size_t max_line_text = 255;   // a line and its end are cut to this, like the host's strings
-
-// Foreground colour -> ANSI code; above 100 means bright ("1;" and the code less 100).
-static const int foreground_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 130, 134, 132, 136, 131, 135, 133, 137};
-static const int background_codes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+constexpr int page_lines = 24;                        // line_counter value that ends a page of 23 lines
+constexpr size_t max_line_text = dos_string_length;   // a line and its end are cut to this, like the host's strings
 
 struct ColourCode {
     char code;
@@ -261,9 +259,8 @@ static void append_code(ColourSequence& sequence, int code)
 /* The ANSI sequence of a foreground, with a background code or none (0). */
 static ColourSequence colour_sequence(int colour, int background_code)
 {
-    int code = foreground_codes[colour & 15];
-    ColourSequence sequence = {{'\x1b', '[', code > 100 ? '1' : '0', ';'}, 4};
-    append_code(sequence, code % 100);
+    ColourSequence sequence = {{'\x1b', '[', (colour & 8) ? '1' : '0', ';'}, 4};
+    append_code(sequence, 30 + ansi_pc_colour[colour & 7]);
     if (background_code) {
         sequence.bytes[sequence.length++] = ';';
         append_code(sequence, background_code);
@@ -300,7 +297,7 @@ void set_background(int colour)
         colour -= 8;
     screen_set_background(colour);
     door.current_background = static_cast<uint8_t>(colour);
-    send_sequence("\x1b[" + std::to_string(background_codes[colour & 7]) + "m");
+    send_sequence("\x1b[" + std::to_string(40 + ansi_pc_colour[colour & 7]) + "m");
 }
 
 /* Select foreground and background in one sequence; last_colour is left as it is. */
@@ -315,7 +312,7 @@ void set_colours(int foreground, int background)
     door.current_colour = static_cast<uint8_t>(foreground);
     screen_set_background(background);
     door.current_background = static_cast<uint8_t>(background);
-    send_colour_sequence(colour_sequence(foreground, background_codes[background & 7]));
+    send_colour_sequence(colour_sequence(foreground, 40 + ansi_pc_colour[background & 7]));
 }
 
 /* The menu-key marker: the key between angle brackets. */

@@ -13,8 +13,6 @@
 
 ConsoleScreen console_screen;   // the 80x25 screen the sysop sees
 
-constexpr int screen_columns = 80;
-constexpr int screen_rows = 25;
 constexpr uint8_t blank = ' ';
 
 /* Fill columns left to right of one row with blanks in the given attribute. */

@@ -7,8 +7,10 @@
 
 #include <csignal>
 
-volatile int hangup_signalled = 0;      // SIGHUP: the carrier was lost
-volatile int terminate_signalled = 0;   // SIGTERM, SIGINT (the signal's number): end like the kick-off key
+#include "platform/platform.h"
+
+volatile sig_atomic_t hangup_signalled = 0;      // SIGHUP: the carrier was lost
+volatile sig_atomic_t terminate_signalled = 0;   // SIGTERM, SIGINT (the signal's number): end like the kick-off key
 
 /* SIGHUP: the caller's line has gone. */
 static void on_hangup(int)
@@ -51,6 +53,24 @@ void act_on_signals()
         terminate_signalled = 0;
         kick_off(std::string(name) + " ended the visit.");
     }
+}
+
+/* True while a signal that ends the visit waits to be acted on: a wait must not begin then. */
+bool signal_ends_visit()
+{
+    return hangup_signalled || terminate_signalled;
+}
+
+/* Wait on the descriptors (or none) up to timeout_ms, unless a signal that ends the visit has come or
+ * comes meanwhile: -1 and EINTR then. No such signal is missed between the flags' test and the wait. */
+int door_poll(struct pollfd* fds, nfds_t count, int timeout_ms)
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    return poll_unless_signalled(fds, count, timeout_ms, ending, signal_ends_visit);
 }
 
 /* Tests: no signal has come. */

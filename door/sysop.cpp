@@ -15,15 +15,13 @@
 constexpr uint8_t status_attribute = 0x5B;   // light cyan on magenta
 constexpr uint8_t name_attribute = 0x5F;     // white on magenta
 constexpr uint8_t clock_attribute = 0x5E;    // yellow on magenta
-constexpr int status_row = 25;
+constexpr int status_row = screen_rows;
 constexpr int clock_column = 70;
-constexpr int window_bottom = 24;     // the caller's rows; row 25 is the status line
-constexpr char field_mark = '\x10';   // a right-pointing triangle
-constexpr char chat_mark = '\xAF';    // "»"
-constexpr uint8_t key_backspace = 8;
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_escape = 27;
+constexpr int window_bottom = screen_rows - 1;   // the caller's rows; row 25 is the status line
+constexpr char field_mark = '\x10';              // a right-pointing triangle
+constexpr char chat_mark = '\xAF';               // "»"
 constexpr int chat_wrap_column = 75;
+constexpr uint16_t clock_hold_calls = 10;   // calls of the clock skipped after it changed
 constexpr const char* sysop_kick_off = "The sysop's F10 ended the visit.";   // the log's line of the kick-off
 
 /* The clock's text: minutes padded with blanks to 6, ":", seconds padded with "0" to 2; its length. */
@@ -53,6 +51,37 @@ bool status_clock_shown()
            timer_seconds_left(door_state.time_limit_timer) == door_state.clock_seconds;
 }
 
+/* The clock skips its next ten calls: after start-up and after every change, so a character costs no
+ * clock text. */
+void status_clock_hold()
+{
+    door_state.clock_delay = clock_hold_calls;
+}
+
+/* For characters about to be sent under one clock reading: how many from now would find the status
+ * clock and the upkeep with nothing to do but count. The character at which the clock is made anew
+ * or the pass count comes round to 1 is left to send_char. */
+size_t status_quiet_passes()
+{
+    DoorState& door = door_state;
+    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
+        return 0;
+    size_t passes = status_poll_wrap + 1 - door.poll_count;
+    if (door.clock_delay < passes && !status_clock_shown())
+        passes = door.clock_delay;
+    return passes;
+}
+
+/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
+void status_count_passes(size_t count)
+{
+    DoorState& door = door_state;
+    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
+    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
+    if (door.poll_count > status_poll_wrap)
+        door.poll_count = 0;
+}
+
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.
  * It runs for every character sent, so a new text is made without allocating. */
 void status_clock()
@@ -74,7 +103,7 @@ void status_clock()
         return;
     door.clock_text.assign(text, length);
     screen_write_at(clock_column, status_row, door.clock_text, clock_attribute);
-    door.clock_delay = 10;
+    status_clock_hold();
 }
 
 /* The caller line: names, program, node and speed. */
@@ -102,7 +131,7 @@ static void draw_help_line(int column)
 /* Draw the status line of the current mode into row 25. */
 static void draw_status_line()
 {
-    screen_write_at(1, status_row, std::string(80, ' '), status_attribute);
+    screen_write_at(1, status_row, std::string(screen_columns, ' '), status_attribute);
     int column = 1;
     if (door_state.status_mode == 1)
         draw_caller_line(column);
@@ -132,9 +161,9 @@ void status_upkeep()
         draw_status_line();
     }
     screen.attribute = attribute;
-    if (screen.window_left != 1 || screen.window_top != 1 || screen.window_right != 80 ||
+    if (screen.window_left != 1 || screen.window_top != 1 || screen.window_right != screen_columns ||
         screen.window_bottom != window_bottom)
-        screen_set_window(1, 1, 80, window_bottom);
+        screen_set_window(1, 1, screen_columns, window_bottom);
     screen.cursor_x = column;
     screen.cursor_y = row > window_bottom ? window_bottom : row;
 }

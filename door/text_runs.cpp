@@ -25,30 +25,6 @@ struct TextRuns {
 
 static TextRuns text_runs;   // the runs of this run's texts
 
-/* For characters about to be sent under one clock reading: how many from now would find the status
- * clock and the upkeep with nothing to do but count. The character at which the clock is made anew
- * or the pass count comes round to 1 is left to send_char. */
-static size_t status_quiet_passes()
-{
-    DoorState& door = door_state;
-    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
-        return 0;
-    size_t passes = status_poll_wrap + 1 - door.poll_count;
-    if (door.clock_delay < passes && !status_clock_shown())
-        passes = door.clock_delay;
-    return passes;
-}
-
-/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
-static void status_count_passes(size_t count)
-{
-    DoorState& door = door_state;
-    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
-    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
-    if (door.poll_count > status_poll_wrap)
-        door.poll_count = 0;
-}
-
 /* How many characters from now would pass the limits with nothing to do but count, the buffer taking
  * them without a write; 0 when something is due at the next one (a limit, the line, the status line). */
 static size_t clear_passes()
@@ -69,7 +45,7 @@ static size_t clear_passes()
  * meanwhile is acted on by the next character, as if it had come just after them. */
 static size_t quiet_stretch(size_t count)
 {
-    if (hangup_signalled || terminate_signalled)
+    if (signal_ends_visit())
         return 0;
     if (text_runs.quiet_allowance == 0)
         text_runs.quiet_allowance = clear_passes();

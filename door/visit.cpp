@@ -162,7 +162,7 @@ void door_start(int argc, char** argv)
     read_command_line(argc, argv);
     timer_start(door.inactivity_timer, inactivity_seconds);
     clear_local_screen();
-    screen_set_window(1, 1, 80, 24);
+    screen_set_window(1, 1, screen_columns, screen_rows - 1);
     add_door_hook(door_shutdown);
     screen_set_foreground(7);
     screen_set_background(0);
@@ -177,5 +177,5 @@ void door_start(int argc, char** argv)
         door.node = 1;   // before the banner, whose first character draws the status line
     show_start_banner();
     timer_start(door.inactivity_timer, inactivity_seconds);
-    door.clock_delay = 10;
+    status_clock_hold();
 }

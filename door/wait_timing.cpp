@@ -8,7 +8,6 @@
 #include <algorithm>
 
 constexpr int64_t longest_sleep_ms = 1000;   // a waiting door looks at its limits at least this often
-constexpr int64_t key_sequence_ms = 50;      // a lone ESC on the console becomes the ESC key after this
 
 /* Ticks until the status line's clock shows another second, given the ticks left on the visit. */
 static int32_t ticks_to_clock_change(int32_t ticks_left)
@@ -33,7 +32,7 @@ static int quiet_ms()
         ticks = std::min(ticks, ticks_to_clock_change(ticks_left));
     int64_t ms = static_cast<int64_t>(ticks) * ms_per_day / ticks_per_day + 1;
     if (console_sequence_pending())
-        ms = std::min<int64_t>(ms, key_sequence_ms);
+        ms = std::min<int64_t>(ms, lone_escape_ms);
     return static_cast<int>(std::min<int64_t>(ms, longest_sleep_ms));
 }
 

@@ -14,18 +14,23 @@
 
 #include "platform/platform.h"
 
-FILE* monster_file;             // "Monster.dat", open for the whole run
-MonsterRecord editor_monster;   // the record in memory, kept between operations
+EditorState editor_state;   // the editor's one run
+
+/* Tests: the state of a run not yet begun; a file left open by the last run is not the next run's. */
+void editor_reset()
+{
+    editor_state = EditorState{};
+}
 
 /* A first run starts the roster empty, in a file made anew (never through a link left under its name);
  * any other failure to open it is the run-time error. Every save goes to the one file opened here. */
 bool open_monster_file()
 {
-    monster_file = open_dos_file(monster_file_name, "r+b");
-    bool created = !monster_file && errno == ENOENT;
+    editor_state.monster_file = open_dos_file(monster_file_name, "r+b");
+    bool created = !editor_state.monster_file && errno == ENOENT;
     if (created)
-        monster_file = create_new_file(monster_file_name);
-    if (!monster_file)
+        editor_state.monster_file = create_new_file(monster_file_name);
+    if (!editor_state.monster_file)
         term_file_error(errno, "open", monster_file_name);
     return created;
 }
@@ -40,14 +45,14 @@ std::string current_directory()
 /* A write still buffered can fail here, so the close is tested too. */
 void close_monster_file()
 {
-    close_file_checked(monster_file, monster_file_name);
-    monster_file = nullptr;
+    close_file_checked(editor_state.monster_file, monster_file_name);
+    editor_state.monster_file = nullptr;
 }
 
 /* Whole records only: a trailing piece shorter than a record is not counted. */
 static long count_or_fail()
 {
-    long count = monster_count(monster_file);
+    long count = monster_count(editor_state.monster_file);
     if (count < 0)
         term_file_error(errno, "seek", monster_file_name);
     return count;
@@ -56,7 +61,7 @@ static long count_or_fail()
 /* Every operation fills the record in memory completely before it shows it. */
 static void read_or_fail(long index)
 {
-    if (!read_monster(monster_file, index, editor_monster))
+    if (!read_monster(editor_state.monster_file, index, editor_state.monster))
         term_file_error(errno, "read", monster_file_name);
 }
 
@@ -108,7 +113,7 @@ static void take_text(std::string& field, const std::string& typed, size_t capac
 /* The four questions, in the order of a new monster; the strength sets the three derived values. */
 static void ask_monster_fields(bool keep_when_empty)
 {
-    MonsterRecord& monster = editor_monster;
+    MonsterRecord& monster = editor_state.monster;
     term_write("Enter Monster Name : ");
     take_text(monster.name, term_read_line(), monster_name_capacity, keep_when_empty);
     monster.strength = ask_whole_number("Enter Strength (Number only) : ");
@@ -124,7 +129,7 @@ static void save_on_yes(long index)
 {
     int key = term_read_upper_key();
     if (key == 13 || key == 'Y') {
-        if (!write_monster(monster_file, index, editor_monster))
+        if (!write_monster(editor_state.monster_file, index, editor_state.monster))
             term_file_error(errno, "write", monster_file_name);
         term_write_line("Record saved!");
     } else {
@@ -164,7 +169,7 @@ void editor_menu()
 /* Numbers in plain digits, as the sysop types them. */
 void show_monster()
 {
-    const MonsterRecord& monster = editor_monster;
+    const MonsterRecord& monster = editor_state.monster;
     term_write_line("Monster name : " + monster.name);
     term_write_line("Monster strength : " + std::to_string(monster.strength));
     term_write_line("Pearls Monster has : " + std::to_string(monster.pearls));

@@ -9,17 +9,23 @@
 
 constexpr char monster_file_name[] = "Monster.dat";   // in the current directory, the module directory
 
+// The editor's run: its one open file and its one record.
+struct EditorState {
+    FILE* monster_file = nullptr;   // "Monster.dat", open from start-up to the end of the run
+    MonsterRecord monster;          // the one record that every operation fills, shows and saves
+};
+extern EditorState editor_state;
+
 // editor.cpp
-extern FILE* monster_file;             // "Monster.dat", open from start-up to the end of the run
-extern MonsterRecord editor_monster;   // the one record that every operation fills, shows and saves
-bool open_monster_file();              // open "Monster.dat", or create it empty: true then
+void editor_reset();        // no file open, the record blank: a second run in one process starts as the first
+bool open_monster_file();   // open "Monster.dat", or create it empty: true then
 void close_monster_file();
 std::string current_directory();   // the working directory with its ending '/', for messages
 void editor_menu();     // until Q
 void add_monster();     // typed, shown, saved at the end of the file on Enter or Y
 void edit_monster();    // one record by its number on screen, from 1
 void list_monsters();   // every record, a screen each
-void show_monster();    // editor_monster as seven lines
+void show_monster();    // the editor's record as seven lines
 
 // roster_text.cpp
 //

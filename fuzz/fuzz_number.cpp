@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/harness.h"
 
-constexpr size_t line_capacity = 255;
+constexpr size_t line_capacity = dos_string_length;
 
 /* The line read_line makes of these keys: NUL is no key, BS and the caller's DEL take one back, the
  * unprintable read as ".". */

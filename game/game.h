@@ -11,8 +11,10 @@
 #include <string>
 
 #include "door/door.h"
+#include "platform/platform.h"
 
-constexpr size_t text_line_length = 255;   // characters of a line of a text file that are kept: a DOS string
+constexpr size_t text_line_length =
+    dos_string_length;   // characters of a line of a text file that are kept: a DOS string
 
 struct GameState {
     int16_t fights_left = 0;           // = 15 at start-up // water fights left in this visit
@@ -38,6 +40,23 @@ int32_t saturating_add(int32_t a, int32_t b);   // a + b, saturated as saturate_
 void seed_random(uint32_t seed);
 int32_t random_range(int32_t low, int32_t high);   // uniform, both ends included
 
+// A menu of the game as data: each choice's key, its line and what it does,
+// so a key is written once. A pass draws the choices and the prompt, reads
+// one key and runs its choice; a key that is no choice does nothing.
+struct MenuChoice {
+    char key;           // upper case, as read_menu_key gives it
+    const char* text;   // the line after the key's marker; nullptr: a key the menu does not show
+    void (*action)();   // what the key does; leave_menu among it when the menu is left
+};
+struct Menu {
+    const MenuChoice* choices;
+    size_t count;
+    char enter_key;                      // what Enter stands for, shown in the prompt; 0: the bare wish prompt
+    void (*before_prompt)() = nullptr;   // the lines between the choices and the prompt
+    int bracket_colour = 12;             // the choices' markers
+    int key_colour = 11;
+};
+
 // screens.cpp
 void print_separator();
 void print_centred(const std::string& title);
@@ -47,6 +66,15 @@ void show_wish_prompt();                     // " ", then "State your wish" + ha
 void show_menu_prompt(char default_key);
 void show_choice(char key, const std::string& text);   // marker in 12 and 11, then the text
 char read_menu_key(char enter_key);                    // get_key upper-cased; Enter gives enter_key (0: none)
+template <size_t count>
+constexpr Menu make_menu(const MenuChoice (&choices)[count], char enter_key, void (*before_prompt)() = nullptr,
+                         int bracket_colour = 12, int key_colour = 11)   // a menu of these choices
+{
+    return Menu{choices, count, enter_key, before_prompt, bracket_colour, key_colour};
+}
+void show_menu_choices(const Menu& menu);   // the marker and line of each choice shown
+bool menu_pass(const Menu& menu);           // choices, prompt, a key and its choice; false once the menu is left
+void leave_menu();                          // a choice's action: the pass that runs it leaves its menu
 
 // shared_files.cpp
 //

@@ -64,6 +64,60 @@ void show_choice(char key, const std::string& text)
     write_line(text);
 }
 
+// The menu pass that runs a choice now.
+struct MenuRun {
+    bool leaving = false;   // the choice asked to leave its menu
+};
+
+static MenuRun menu_run;   // the innermost menu pass
+
+/* Every shown choice, in the table's order, each in the menu's marker colours. */
+void show_menu_choices(const Menu& menu)
+{
+    for (size_t i = 0; i < menu.count; i++) {
+        const MenuChoice& choice = menu.choices[i];
+        if (!choice.text)
+            continue;
+        show_key_marker(choice.key, menu.bracket_colour, menu.key_colour);
+        write_line(choice.text);
+    }
+}
+
+/* The choice of a key; nullptr when the key is no choice. */
+static const MenuChoice* choice_of(const Menu& menu, char key)
+{
+    for (size_t i = 0; i < menu.count; i++)
+        if (menu.choices[i].key == key)
+            return &menu.choices[i];
+    return nullptr;
+}
+
+/* One pass after the menu's own heading: its choices, its prompt, one key and what the key does. A menu
+ * entered by a choice has passes of its own, each asked afresh, so a leave asked there stays there. */
+bool menu_pass(const Menu& menu)
+{
+    show_menu_choices(menu);
+    if (menu.before_prompt)
+        menu.before_prompt();
+    if (menu.enter_key)
+        show_menu_prompt(menu.enter_key);
+    else
+        show_wish_prompt();
+    const MenuChoice* choice = choice_of(menu, read_menu_key(menu.enter_key));
+    menu_run.leaving = false;
+    if (choice && choice->action)
+        choice->action();
+    bool leaving = menu_run.leaving;
+    menu_run.leaving = false;
+    return !leaving;
+}
+
+/* The choice that runs now leaves its menu once it is done. */
+void leave_menu()
+{
+    menu_run.leaving = true;
+}
+
 /* Menu keys are taken in upper case; Enter stands for the menu's default key when it has one. */
 char read_menu_key(char enter_key)
 {

@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <string>
 
-/* The menu stays on the screen below the answers to the three questions. */
-static void draw_bartender_menu()
+/* The answers stand below the menu, which stays on the screen. */
+static void finish_answer()
 {
-    show_title("`!Asking the Bartender");
-    show_choice('G', " `!G`3reat Dolphin");
-    show_choice('S', " `!S`3harks");
-    show_choice('R', " `!R`3enting a shell");
-    show_choice('T', " `!T`3ip the bartender");
-    show_choice('Q', " `!Q`3uit");
-    show_menu_prompt('Q');
+    write_line(" ");
+    press_any_key();
 }
 
 /* Points the player to the once-a-visit gift of the Great Dolphin. */
@@ -25,6 +20,7 @@ static void answer_great_dolphin()
     write_line("`3The Great Dolphin is the greatest warrior in the Deep.");
     write_line("He has killed literally thousands of sharks!");
     write_line("Visit him daily he can help you.");
+    finish_answer();
 }
 
 /* A warning only; the hint of how to meet a shark is sold for a tip. */
@@ -33,6 +29,7 @@ static void answer_sharks()
     write_line("`%SHARK WHERE!  `3Oh you want to know about sharks.");
     write_line("Sharks are the worst enemy we have they will even attack us");
     write_line("here.  `%BEWARE `3of `%SHARKS!");
+    finish_answer();
 }
 
 /* Tells, in the octopus's words, that a shell needs LORD 3.5. */
@@ -42,36 +39,23 @@ static void answer_renting_a_shell()
     write_line("and those that live on land.  There is something about it though,");
     write_line("some sort of magic is needed I think the old octopus said `%LORD35.");
     write_line("`3Don't really know what that means but that's what he said.");
+    finish_answer();
 }
 
-/* The answers stand below the menu, which stays on the screen. */
-static void finish_answer()
-{
-    write_line(" ");
-    press_any_key();
-}
+static const MenuChoice bartender_choices[] = {
+    {'G', " `!G`3reat Dolphin", answer_great_dolphin},
+    {'S', " `!S`3harks", answer_sharks},
+    {'R', " `!R`3enting a shell", answer_renting_a_shell},
+    {'T', " `!T`3ip the bartender", tip_bartender},
+    {'Q', " `!Q`3uit", leave_menu},
+};
+static const Menu bartender_choices_menu = make_menu(bartender_choices, 'Q');
 
-/* One pass; false when the player leaves the bartender. */
+/* One pass; false when the player leaves the bartender. The menu stays on the screen below the answers. */
 static bool bartender_pass()
 {
-    draw_bartender_menu();
-    switch (read_menu_key('Q')) {
-    case 'G':
-        answer_great_dolphin();
-        finish_answer();
-        return true;
-    case 'S':
-        answer_sharks();
-        finish_answer();
-        return true;
-    case 'R':
-        answer_renting_a_shell();
-        finish_answer();
-        return true;
-    case 'T': tip_bartender(); return true;
-    case 'Q': return false;
-    default: return true;
-    }
+    show_title("`!Asking the Bartender");
+    return menu_pass(bartender_choices_menu);
 }
 
 /* The bartender does not look for new mail. */

@@ -23,6 +23,8 @@ struct Battle {
     bool done = false;                // won, swum away, the pixie used or the player dead: no more rounds
 };
 
+static Battle fight;   // the battle being fought; its menu's choices act on it
+
 /* A tenth rounded to the nearest whole number, a half rounding up, negative values included. */
 int64_t tenth_rounded(int64_t value)
 {
@@ -54,7 +56,7 @@ static void start_battle(Battle& b)
 }
 
 /* Drawn afresh every round, with the monster's hit points as they now stand. */
-static void draw_battle_menu(const Battle& b)
+static void draw_battle_heading(const Battle& b)
 {
     new_mail_notice();
     show_title("`!Battle Menu");
@@ -65,13 +67,14 @@ static void draw_battle_menu(const Battle& b)
     write_line(" ");
     write_line(std::string("`3Your instinct tells you `!") + b.instinct);
     write_line(" ");
-    show_choice('A', " `!A`3ttack");
-    show_choice('U', " `!U`3se Water Pixie");
-    show_choice('S', " `!S`3wim quickly away and hide!");
+}
+
+/* Under the choices: whether the Water Pixie is there to use. */
+static void show_water_pixie_at_hand()
+{
     write_line(" ");
     if (drop_info.has_fairy)
         write_line("`3You have a Water Pixie with you");
-    show_menu_prompt('A');
 }
 
 /* A player with a high enough guard is missed half the time, but a hit can then take almost everything. */
@@ -157,26 +160,45 @@ static void death_test(Battle& b)
     press_any_key();
 }
 
-/* Enter attacks; keys that are no choice let the round pass, and the death test still runs. */
+/* The choices of a round, on the battle being fought. */
+static void attack_chosen()
+{
+    attack(fight);
+}
+
+static void water_pixie_chosen()
+{
+    use_water_pixie(fight);
+}
+
+static void swim_away_chosen()
+{
+    fight.done = true;
+}
+
+static const MenuChoice battle_choices[] = {
+    {'A', " `!A`3ttack", attack_chosen},
+    {'U', " `!U`3se Water Pixie", water_pixie_chosen},
+    {'S', " `!S`3wim quickly away and hide!", swim_away_chosen},
+};
+// Enter attacks; keys that are no choice let the round pass.
+static const Menu battle_menu = make_menu(battle_choices, 'A', show_water_pixie_at_hand);
+
+/* One round; whatever the key, the death test runs after it. */
 static void battle_round(Battle& b)
 {
-    draw_battle_menu(b);
-    switch (read_menu_key('A')) {
-    case 'A': attack(b); break;
-    case 'U': use_water_pixie(b); break;
-    case 'S': b.done = true; break;
-    default: break;
-    }
+    draw_battle_heading(b);
+    menu_pass(battle_menu);
     death_test(b);
 }
 
 /* The day's fight is spent only when the player attacked or let the Water Pixie act. */
 void battle()
 {
-    Battle b;
-    start_battle(b);
-    while (!b.done)
-        battle_round(b);
-    if (b.fought)
+    fight = Battle{};
+    start_battle(fight);
+    while (!fight.done)
+        battle_round(fight);
+    if (fight.fought)
         game_state.fights_left = static_cast<int16_t>(game_state.fights_left - 1);
 }

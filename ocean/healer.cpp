@@ -35,23 +35,28 @@ static void sell_healing(int32_t amount)
     press_any_key();
 }
 
-/* W, the Wild Time, is offered on no line of the menu. */
+/* Under the choices: the player's health and the price. */
+static void show_healer_terms()
+{
+    write_line(" ");
+    show_health_and_price();
+}
+
+// W, the Wild Time, is offered on no line of the menu; Q is no more a choice than any other key.
+static const MenuChoice healer_choices[] = {
+    {'H', " `!H`3eal all", heal_all},
+    {'S', " `!S`3ome healing", heal_some},
+    {'Q', " `!Q`3uit", nullptr},
+    {'W', nullptr, wild_time},
+};
+static const Menu healer_choices_menu = make_menu(healer_choices, 0, show_healer_terms);
+
+/* One choice, then back to whichever menu called. */
 void healer_menu()
 {
     new_mail_notice();
     show_title("`!Healer's Menu");
-    show_choice('H', " `!H`3eal all");
-    show_choice('S', " `!S`3ome healing");
-    show_choice('Q', " `!Q`3uit");
-    write_line(" ");
-    show_health_and_price();
-    show_wish_prompt();
-    switch (read_menu_key(0)) {
-    case 'W': wild_time(); break;
-    case 'H': heal_all(); break;
-    case 'S': heal_some(); break;
-    default: break;
-    }
+    menu_pass(healer_choices_menu);
 }
 
 /* Everything missing, at the healers' price. */

@@ -8,19 +8,14 @@
 
 #include "post/post.h"
 
-/* The prompt shows L, the search, as the key that Enter stands for. */
-static void draw_ocean_menu()
+/* Under the choices: the player's hit points, pearls and fights left. */
+static void show_ocean_standing()
 {
-    show_title("`!Ocean Menu");
-    show_choice('L', " `!L`3ook for a fight");
-    show_choice('H', " `!H`3ealers");
-    show_choice('Q', " `!Q`3uit");
     write_line(" ");
     write_text("`3You have `!" + std::to_string(player.hit_points) + " `3of `!");
     write_line(std::to_string(player.max_hit_points) + " `3hitpoints");
     write_line("`3You are carrying `!" + format_thousands(player.gold) + " `3pearls!");
     write_line("`3You have `!" + std::to_string(game_state.fights_left) + " `3fights left!");
-    show_menu_prompt('L');
 }
 
 /* Five searches in a hundred find an event instead of a monster. */
@@ -37,18 +32,20 @@ static void search_the_ocean()
         battle();
 }
 
+static const MenuChoice ocean_choices[] = {
+    {'L', " `!L`3ook for a fight", search_the_ocean},
+    {'H', " `!H`3ealers", healer_menu},
+    {'Q', " `!Q`3uit", leave_menu},
+};
+// The prompt shows L, the search, as the key that Enter stands for.
+static const Menu ocean_choices_menu = make_menu(ocean_choices, 'L', show_ocean_standing);
+
 /* One pass; false when the player leaves, by Quit or by dying in a battle. */
 static bool ocean_menu_pass()
 {
     new_mail_notice();
-    draw_ocean_menu();
-    char key = read_menu_key('L');
-    switch (key) {
-    case 'L': search_the_ocean(); break;
-    case 'H': healer_menu(); break;
-    default: break;
-    }
-    return key != 'Q' && player.dead != killed_in_ocean;
+    show_title("`!Ocean Menu");
+    return menu_pass(ocean_choices_menu) && player.dead != killed_in_ocean;
 }
 
 /* Without a roster the notice has been shown and the player stays in the main menu. */

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-const char oquarine_version[] = "2.1";
+const char oquarine_version[] = OQUA_VERSION;   // the build passes the project's version
 
 /* A sysop or a packaging script can ask any program what it is without starting it. */
 bool answer_about(const std::string& argument, const char* program, const char* help)

@@ -130,12 +130,6 @@ bool remove_dos_file(const std::string& path)
     return unlink(resolve_dos_name(path).c_str()) == 0;
 }
 
-/* One step: a reader on another node sees the old file or the new one, never neither. */
-bool rename_dos_file(const std::string& from, const std::string& to)
-{
-    return rename(resolve_dos_name(from).c_str(), resolve_dos_name(to).c_str()) == 0;
-}
-
 /* The new name appears at once with the whole file behind it; a name taken in any case is refused. */
 bool link_new_dos_file(const std::string& existing, const std::string& name)
 {

@@ -70,8 +70,7 @@ static int open_lock_file(const std::string& path)
 /* A pause between tries with the signals let through that the tries hold back; false when one came. */
 static bool pause_between_tries(const sigset_t& let_through)
 {
-    struct timespec pause = {0, lock_pause_ms * 1000000L};
-    return ppoll(nullptr, 0, &pause, &let_through) == 0;
+    return wait_letting_signals_through(nullptr, 0, lock_pause_ms, let_through) == 0;
 }
 
 /* When the lock last changed hands, as its holders mark it; zero when unknown. */

@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <string>
+
+constexpr size_t dos_string_length = 255;   // characters of a DOS string: a text line, a typed line, a drop-file line
 
 // about.cpp
 
-extern const char oquarine_version[];   // "2.1": the status line's and every --version's
+extern const char oquarine_version[];   // the project's version ("2.1"): the status line's and every --version's
 bool answer_about(const std::string& argument, const char* program, const char* help);   // --help, --version on stdout
 int usage_error(const char* program, const std::string& problem);   // one line on standard error; returns 2
 
@@ -42,7 +46,6 @@ std::string file_kind_text(const std::string& path);   // "a FIFO", "a directory
 bool dos_file_exists(const std::string& path);         // a regular file opens for reading
 bool dos_file_missing(const std::string& path);        // no entry of that name in any case (a dangling link is one)
 bool remove_dos_file(const std::string& path);         // false + errno
-bool rename_dos_file(const std::string& from, const std::string& to);           // atomic replace; false + errno
 bool link_new_dos_file(const std::string& existing, const std::string& name);   // a second name; EEXIST when taken
 bool read_text_line(FILE* f, std::string& line,
                     size_t max_length);                   // line ends at LF, CR before it dropped; false at end
@@ -113,6 +116,19 @@ void close_fd_checked(int fd, const std::string& path);                         
 
 int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
+
+// signal_wait.cpp
+//
+// Handlers that only set flags need waits that no signal slips past: the
+// caught signals are held back while the flags are tested and let through
+// only inside the wait (ppoll). Every wait of the door and of the lock goes
+// through wait_letting_signals_through.
+
+extern void (*signal_window_hook)();   // tests: runs after the flags were tested, before the wait; nullptr
+int wait_letting_signals_through(struct pollfd* fds, nfds_t count, int timeout_ms,
+                                 const sigset_t& let_through);   // ppoll under that mask; -1 + EINTR for a signal
+int poll_unless_signalled(struct pollfd* fds, nfds_t count, int timeout_ms, const sigset_t& held,
+                          bool (*signalled)());   // held back, asked, then the wait; -1 + EINTR for a signal
 
 // report.cpp
 

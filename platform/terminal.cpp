@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-static const size_t longest_typed_line = 255;   // a DOS string's capacity
+static const size_t longest_typed_line = dos_string_length;   // a DOS string's capacity
 
 struct ToolTerminal {
     bool settings_saved = false;        // saved_settings holds the terminal's own settings, given back at exit

@@ -22,18 +22,6 @@ static std::string first_mail_path()
     return door_state.module_dir + player_number_text() + ".1";
 }
 
-/* Five choices; Enter stands for Q, the way back to where the player came from. */
-static void draw_post_office_menu()
-{
-    show_title("`!OQUA Post Office");
-    show_choice('L', " `!L`3ist Lord Players");
-    show_choice('W', " `!W`3rite mail");
-    show_choice('R', " `!R`3ead mail");
-    show_choice('V', " `!V`3isit Mystic Dolphin");
-    show_choice('Q', " `!Q`3uit");
-    show_menu_prompt('Q');
-}
-
 /* Mail paces itself, as "<More>" would break into the editor's screen; the pause is on again afterwards. */
 static void without_page_pause(void (*mail_action)())
 {
@@ -42,22 +30,34 @@ static void without_page_pause(void (*mail_action)())
     door_state.page_pause = true;
 }
 
+/* The list first, so the writer can pick the number of the player to write to. */
+static void list_and_write()
+{
+    list_players();
+    without_page_pause(write_mail);
+}
+
+/* The letters waiting, one after the other. */
+static void read_waiting_mail()
+{
+    without_page_pause(read_mail);
+}
+
+static const MenuChoice post_office_choices[] = {
+    {'L', " `!L`3ist Lord Players", list_players},
+    {'W', " `!W`3rite mail", list_and_write},
+    {'R', " `!R`3ead mail", read_waiting_mail},
+    {'V', " `!V`3isit Mystic Dolphin", mystic_dolphin},
+    {'Q', " `!Q`3uit", leave_menu},
+};
+// Enter stands for Q, the way back to where the player came from.
+static const Menu post_office_menu = make_menu(post_office_choices, 'Q');
+
 /* One pass of the post office; false once the player leaves it. */
 static bool post_office_pass()
 {
-    draw_post_office_menu();
-    char key = read_menu_key('Q');
-    switch (key) {
-    case 'L': list_players(); break;
-    case 'W':
-        list_players();
-        without_page_pause(write_mail);
-        break;
-    case 'R': without_page_pause(read_mail); break;
-    case 'V': mystic_dolphin(); break;
-    default: break;
-    }
-    return key != 'Q';
+    show_title("`!OQUA Post Office");
+    return menu_pass(post_office_menu);
 }
 
 /* Entered from the main menu and from the question at the start of the visit. */
@@ -163,19 +163,24 @@ static DolphinOutcome hire_dolphin()
     return DolphinOutcome::menu_again;
 }
 
+/* The Dolphin hired, or the player gone from him. */
+static void hire_chosen()
+{
+    if (hire_dolphin() == DolphinOutcome::leave)
+        leave_menu();
+}
+
+static const MenuChoice mystic_dolphin_choices[] = {
+    {'H', " `!H`3ave someone thrown out of an INN!", hire_chosen},
+    {'Q', " `!Q`3uit", leave_menu},
+};
+static const Menu mystic_dolphin_menu = make_menu(mystic_dolphin_choices, 'Q');
+
 /* One pass of the Dolphin's menu; false once the player leaves it. */
 static bool mystic_dolphin_pass()
 {
     show_title("`!Mystic Dolphin");
-    show_choice('H', " `!H`3ave someone thrown out of an INN!");
-    show_choice('Q', " `!Q`3uit");
-    show_menu_prompt('Q');
-    char key = read_menu_key('Q');
-    if (key == 'Q')
-        return false;
-    if (key != 'H')
-        return true;
-    return hire_dolphin() == DolphinOutcome::menu_again;
+    return menu_pass(mystic_dolphin_menu);
 }
 
 /* Comes round after every throw-out tried, until the player leaves. */

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <string>
 
-inline constexpr size_t longest_directory = 255;     // characters: a line of OQUA.cfg, a DOS string
+#include "platform/platform.h"
+
+inline constexpr size_t longest_directory = dos_string_length;   // characters: a line of OQUA.cfg, a DOS string
 inline constexpr size_t longest_list_line = 65535;   // bytes of a line of 3rdparty.dat that a rebuild copies whole
 
 struct SetupState {

@@ -33,25 +33,6 @@ static void bank_departure()
     press_any_key();
 }
 
-/* The bank's own markers are magenta and light green. */
-static void show_bank_choice(char key, const std::string& text)
-{
-    show_key_marker(key, 5, 10);
-    write_line(text);
-}
-
-/* The tip key is not among the choices shown. */
-static void draw_bank_menu()
-{
-    show_title("`2Ye Old LORD Bank from a RowBoat Menu");
-    write_line("`2You have `%" + format_thousands(player.bank_gold) + " `2Gold in the bank.");
-    write_line("`2You are carrying `%" + format_thousands(player.gold) + " `2Pearls on you.");
-    show_bank_choice('D', " `2Deposit");
-    show_bank_choice('W', " `2WithDraw");
-    show_bank_choice('Q', " `2Quit");
-    show_menu_prompt('Q');
-}
-
 /* Typing 1 stands for everything there is to move; nothing typed, or no number, reads as 0. */
 static int32_t ask_amount(const std::string& question, int32_t everything)
 {
@@ -101,11 +82,11 @@ static int32_t rowboat_tip()
     return saturate_int32(static_cast<int64_t>(player.level) * 3 * player.strength);
 }
 
-/* Once a visit; true when the boat was shaken, which sends the player back down. */
-static bool shake_rowboat()
+/* Once a visit; the boat shaken sends the player back down. */
+static void shake_rowboat()
 {
     if (game_state.bank_tip_taken)
-        return false;
+        return;
     int32_t tip = rowboat_tip();
     write_line("`3You have Pressed T for Tip");
     write_line("You grab the bottom of the boat and shake it as hard");
@@ -115,21 +96,27 @@ static bool shake_rowboat()
     player.gold = saturating_add(player.gold, tip);
     game_state.bank_tip_taken = true;
     press_any_key();
-    return true;
+    leave_menu();
 }
+
+// The tip key is not among the choices shown.
+static const MenuChoice bank_choices[] = {
+    {'D', " `2Deposit", deposit},
+    {'W', " `2WithDraw", withdraw},
+    {'Q', " `2Quit", leave_menu},
+    {'T', nullptr, shake_rowboat},
+};
+// The bank's own markers are magenta and light green.
+static const Menu bank_choices_menu = make_menu(bank_choices, 'Q', nullptr, 5, 10);
 
 /* One pass; false when the player leaves the bank, by Quit or by a tip. */
 static bool bank_pass()
 {
     new_mail_notice();
-    draw_bank_menu();
-    switch (read_menu_key('Q')) {
-    case 'D': deposit(); return true;
-    case 'W': withdraw(); return true;
-    case 'T': return !shake_rowboat();
-    case 'Q': return false;
-    default: return true;
-    }
+    show_title("`2Ye Old LORD Bank from a RowBoat Menu");
+    write_line("`2You have `%" + format_thousands(player.bank_gold) + " `2Gold in the bank.");
+    write_line("`2You are carrying `%" + format_thousands(player.gold) + " `2Pearls on you.");
+    return menu_pass(bank_choices_menu);
 }
 
 /* The greeting comes once; the menu comes round until Quit or a tip. */

@@ -11,18 +11,6 @@
 #include "ocean/ocean.h"
 #include "post/post.h"
 
-/* The shell is offered even without LORD 3.5; choosing it then says why it cannot be had. */
-static void draw_dolphins_rest_menu()
-{
-    show_title("`!Dolphin's Rest Menu");
-    show_choice('V', " `!V`3isit the Great Dolphin");
-    show_choice('T', " `!T`3alk to bartender");
-    show_choice('W', " `!W`3ater Pixie Stand");
-    show_choice('G', " `!G`3et a shell to curl up in");
-    show_choice('Q', " `!Q`3uit to Main Menu");
-    show_menu_prompt('Q');
-}
-
 /* Shells need a host that knows about players staying out; the sysop declares it. */
 static void rent_shell_if_allowed()
 {
@@ -35,19 +23,22 @@ static void rent_shell_if_allowed()
     press_any_key();
 }
 
+// The shell is offered even without LORD 3.5; choosing it then says why it cannot be had.
+static const MenuChoice dolphins_rest_choices[] = {
+    {'V', " `!V`3isit the Great Dolphin", visit_great_dolphin},
+    {'T', " `!T`3alk to bartender", bartender_menu},
+    {'W', " `!W`3ater Pixie Stand", water_pixie_stand},
+    {'G', " `!G`3et a shell to curl up in", rent_shell_if_allowed},
+    {'Q', " `!Q`3uit to Main Menu", leave_menu},
+};
+static const Menu dolphins_rest_choices_menu = make_menu(dolphins_rest_choices, 'Q');
+
 /* One pass; false when the player goes back to the main menu. */
 static bool dolphins_rest_pass()
 {
     new_mail_notice();
-    draw_dolphins_rest_menu();
-    switch (read_menu_key('Q')) {
-    case 'V': visit_great_dolphin(); return true;
-    case 'T': bartender_menu(); return true;
-    case 'W': water_pixie_stand(); return true;
-    case 'G': rent_shell_if_allowed(); return true;
-    case 'Q': return false;
-    default: return true;
-    }
+    show_title("`!Dolphin's Rest Menu");
+    return menu_pass(dolphins_rest_choices_menu);
 }
 
 /* Comes round until the player goes back to the main menu. */
@@ -99,17 +90,17 @@ void visit_great_dolphin()
     game_state.seen_great_dolphin = true;
 }
 
+static const MenuChoice water_pixie_choices[] = {
+    {'B', " `!B`3uy a Water Pixie", buy_water_pixie},
+    {'Q', " `!Q`3uit back to the Dolphin's Rest", leave_menu},
+};
+static const Menu water_pixie_menu = make_menu(water_pixie_choices, 'Q');
+
 /* The stand does not look for new mail. */
 static bool water_pixie_pass()
 {
     show_title("`!Water Pixie Stand");
-    show_choice('B', " `!B`3uy a Water Pixie");
-    show_choice('Q', " `!Q`3uit back to the Dolphin's Rest");
-    show_menu_prompt('Q');
-    char key = read_menu_key('Q');
-    if (key == 'B')
-        buy_water_pixie();
-    return key != 'Q';
+    return menu_pass(water_pixie_menu);
 }
 
 /* Comes round until the player goes back to the Dolphin's Rest. */

@@ -8,35 +8,18 @@
 #include "ocean/ocean.h"
 #include "post/post.h"
 
-/* The main menu ends in its own prompt: no default key, Enter does nothing. */
-static void draw_main_menu()
-{
-    show_title("`!OQUA Main Menu");
-    show_choice('I', " `!I`3nformation and Credits");
-    show_choice('V', " `!V`3iew Character");
-    show_choice('Y', " `!Y`3e Old LORD Bank");
-    show_choice('H', " `!H`3ealer");
-    show_choice('G', " `!G`3o to Dolphin's Rest");
-    show_choice('S', " `!S`3earch the Ocean for Monsters");
-    show_choice('P', " `!P`3ost Office");
-    show_choice('Q', " `!Q`3uit");
-    show_wish_prompt();
-}
-
-/* Keys that are no choice, Enter among them, do nothing: the menu comes round again. */
-static void run_main_choice(char key)
-{
-    switch (key) {
-    case 'I': information_screen(); break;
-    case 'V': character_view(); break;
-    case 'Y': bank_menu(); break;
-    case 'H': healer_menu(); break;
-    case 'G': dolphins_rest_menu(); break;
-    case 'S': ocean_menu(); break;
-    case 'P': post_office(); break;
-    default: break;
-    }
-}
+static const MenuChoice main_choices[] = {
+    {'I', " `!I`3nformation and Credits", information_screen},
+    {'V', " `!V`3iew Character", character_view},
+    {'Y', " `!Y`3e Old LORD Bank", bank_menu},
+    {'H', " `!H`3ealer", healer_menu},
+    {'G', " `!G`3o to Dolphin's Rest", dolphins_rest_menu},
+    {'S', " `!S`3earch the Ocean for Monsters", ocean_menu},
+    {'P', " `!P`3ost Office", post_office},
+    {'Q', " `!Q`3uit", leave_menu},
+};
+// The main menu ends in its own prompt: no default key, and Enter, like every key that is no choice, does nothing.
+static const Menu main_choices_menu = make_menu(main_choices, 0);
 
 /* Three separate draws, in this order; one pass can bring two or all three encounters. */
 static void run_encounters()
@@ -55,10 +38,8 @@ static bool main_menu_pass()
 {
     new_mail_notice();
     run_encounters();
-    draw_main_menu();
-    char key = read_menu_key(0);
-    run_main_choice(key);
-    return key != 'Q' && player.dead != killed_in_ocean;
+    show_title("`!OQUA Main Menu");
+    return menu_pass(main_choices_menu) && player.dead != killed_in_ocean;
 }
 
 /* Entered once a visit; leaving it ends the visit. */

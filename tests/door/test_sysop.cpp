@@ -31,8 +31,8 @@ TEST(StatusLine, TheCallerLineIsDrawnAtTheFirstCharacter)
         std::string text;
     };
     const Case cases[] = {
-        {false, "Marina Reef \x10Oquarine 2.1 \x10Node 1 Local"},
-        {true, "Marina Reef \x10Oquarine 2.1 \x10Node 1 38400"},
+        {false, "Marina Reef \x10Oquarine " OQUA_VERSION " \x10Node 1 Local"},
+        {true, "Marina Reef \x10Oquarine " OQUA_VERSION " \x10Node 1 38400"},
     };
     for (const Case& c : cases) {
         status_visit(c.remote);
@@ -61,7 +61,7 @@ TEST(StatusLine, F1ShowsTheHelpLineAndF1AgainTheCallerLine)
                              "F10 Kick Off\x10.ASC \x10UART");
     harness_local_keys(f1 + "b");
     EXPECT_EQ(get_key(), 'b');
-    EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine 2.1 \x10Node 1 38400");
+    EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine " OQUA_VERSION " \x10Node 1 38400");
 }
 
 TEST(StatusLine, ARedrawWaitsUntilThePassCountComesRoundToOneAfterWrappingPast1000)
@@ -77,7 +77,7 @@ TEST(StatusLine, ARedrawWaitsUntilThePassCountComesRoundToOneAfterWrappingPast10
     status_upkeep();
     EXPECT_EQ(door_state.poll_count, 1);
     EXPECT_FALSE(door_state.status_redraw);
-    EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine 2.1 \x10Node 1 Local");
+    EXPECT_EQ(status_text(), "Marina Reef \x10Oquarine " OQUA_VERSION " \x10Node 1 Local");
     screen_write_at(1, 25, std::string(80, ' '), 0x07);
     door_state.poll_count = 0;
     status_upkeep();

@@ -47,7 +47,7 @@ class Visit : public ::testing::Test {
         world = door_world();
         door_state = DoorState{};
         door_state.program_title = "Oquarine";
-        door_state.program_version = "2.1";
+        door_state.program_version = OQUA_VERSION;
         pty = open_pty();
         setenv("OQUA_COM1", pty.slave.c_str(), 1);
         setenv("OQUA_CONSOLE", "/nonexistent/console", 1);
@@ -129,7 +129,7 @@ TEST_F(Visit, ARemoteVisitOpensTheDeviceAndShowsTheBanner)
     EXPECT_TRUE(contains(sent, "\x1b[6;22f\xC0" + std::string(33, '\xC4') + "\xD9\r\n\r\n"));
     EXPECT_EQ(screen_row_text(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
     EXPECT_EQ(console_screen.attrs[0][21], 0x40);
-    EXPECT_TRUE(contains(screen_row_text(25), "Mar Reef \x10Oquarine 2.1 \x10Node 1 38400"));
+    EXPECT_TRUE(contains(screen_row_text(25), "Mar Reef \x10Oquarine " OQUA_VERSION " \x10Node 1 38400"));
 }
 
 TEST_F(Visit, ShutdownWritesMinutesRecordAndDropFileAndReleasesTheLine)

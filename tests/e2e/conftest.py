@@ -91,6 +91,14 @@ def build_dir():
     return Path(os.environ.get("OQUA_BUILD", Path(__file__).resolve().parents[2] / "build"))
 
 
+def project_version():
+    """The version CMake gave the build: the programs, the manual pages and the package carry it."""
+    for line in (build_dir() / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("CMAKE_PROJECT_VERSION:"):
+            return line.split("=", 1)[1]
+    raise RuntimeError(f"no project version in {build_dir() / 'CMakeCache.txt'}")
+
+
 def program(name):
     """A built program, or skip the test when it is not built yet."""
     path = build_dir() / name

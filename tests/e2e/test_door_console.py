@@ -2,7 +2,7 @@
 
 import re
 
-from conftest import unnamed_bytes
+from conftest import project_version, unnamed_bytes
 from test_door_visit import through_intro
 
 F1, F2, F7, F8, F10 = "\x1bOP", "\x1bOQ", "\x1b[18~", "\x1b[19~", "\x1b[21~"
@@ -22,7 +22,7 @@ def clock_minutes(door):
 
 def test_the_status_line_names_caller_program_and_node(world, door_run):
     door = door_run(world, console=True)
-    door.wait_for_console(f"Coral Blue {ARROW}Oquarine 2.1 {ARROW}Node 1 38400")
+    door.wait_for_console(f"Coral Blue {ARROW}Oquarine {project_version()} {ARROW}Node 1 38400")
     assert status_line(door).startswith("Coral Blue ")
     door.wait_until(lambda: clock_minutes(door) in (59, 60), what="the clock")
 

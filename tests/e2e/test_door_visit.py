@@ -5,8 +5,8 @@ import termios
 
 import pytest
 
-from conftest import (World, decode_record, into_ocean, leave_game, main_menu, search_for_battle, settle, unnamed_bytes,
-                      write_monster_file)
+from conftest import (World, decode_record, into_ocean, leave_game, main_menu, project_version, search_for_battle,
+                      settle, unnamed_bytes, write_monster_file)
 
 BOX_TOP = "\u250c" + "\u2500" * 33 + "\u2510"
 PRESS_ANY_KEY = "Press any key to continue."
@@ -210,7 +210,7 @@ def test_a_local_visit_is_played_on_the_programs_own_terminal(world, door_run):
     door = door_run(world, local=True)
     door.wait_for(BOX_TOP)
     through_intro(door)
-    assert "Coral Blue \u25baOquarine 2.1 \u25baNode 1 Local" in door.screen().display[24]
+    assert f"Coral Blue \u25baOquarine {project_version()} \u25baNode 1 Local" in door.screen().display[24]
     quit_visit(door)
     assert door.wait_exit() == 0
     assert door.output().endswith(b"\x1b[?1049l\x1b[?25h"), "the terminal's own screen comes back"

@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import build_dir, program
+from conftest import build_dir, program, project_version
 
 REPO = Path(__file__).resolve().parents[2]
 PAGES = {"oqua": "6", "oquasetup": "8", "oquaedit": "8"}
@@ -45,7 +45,7 @@ def test_the_debian_package_holds_the_programs_and_manual_pages_and_they_run_fro
     made = run("cpack", "-G", "DEB", "-B", tmp_path / "out", "--config", build_dir() / "CPackConfig.cmake")
     assert made.returncode == 0, made.stdout + made.stderr
     (package,) = (tmp_path / "out").glob("*.deb")
-    assert package.name == "oquarine_2.1_amd64.deb"
+    assert package.name == f"oquarine_{project_version()}_amd64.deb"
 
     listing = run("dpkg-deb", "-c", package).stdout.splitlines()
     files = {line.split()[-1]: (line.split()[0], line.split()[1]) for line in listing if not line.startswith("d")}
@@ -60,7 +60,7 @@ def test_the_debian_package_holds_the_programs_and_manual_pages_and_they_run_fro
         "./usr/share/man/man8/oquasetup.8.gz": ("-rw-r--r--", "root/root"),
     }, listing
     fields = run("dpkg-deb", "-f", package, "Package", "Version", "Section", "Depends").stdout
-    assert "Package: oquarine\nVersion: 2.1\nSection: misc\n" in fields
+    assert f"Package: oquarine\nVersion: {project_version()}\nSection: misc\n" in fields
     assert "libc6" in fields and "libstdc++6" in fields
 
     # Errors and warnings fail lintian; its notes on the game's own spellings do not.
@@ -72,7 +72,7 @@ def test_the_debian_package_holds_the_programs_and_manual_pages_and_they_run_fro
     copyright_file = (root / "usr" / "share" / "doc" / "oquarine" / "copyright").read_text()
     assert "Copyright (C) 2026 The Oquarine developers. All Rights Reserved." in copyright_file
     changelog = gzip.decompress((root / "usr" / "share" / "doc" / "oquarine" / "changelog.gz").read_bytes()).decode()
-    assert changelog.startswith("oquarine (2.1) unstable; urgency=medium\n")
+    assert changelog.startswith(f"oquarine ({project_version()}) unstable; urgency=medium\n")
     for page, source in installed_pages(root / "usr"):
         assert page == source
     roster = tmp_path / "module"

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import leave_game, make_module_dir, program
+from conftest import leave_game, make_module_dir, program, project_version
 
 TITLE = "`!O`3quarine"
 
@@ -199,7 +199,7 @@ def test_every_program_answers_help_and_version(elsewhere, name, usage):
     assert (code, errors) == (0, "")
     assert output.startswith(usage)
     assert "Exit codes:" in output
-    assert run(name, "--version", cwd=elsewhere) == (0, f"{name} (Oquarine) 2.1\n", "")
+    assert run(name, "--version", cwd=elsewhere) == (0, f"{name} (Oquarine) {project_version()}\n", "")
 
 
 def test_help_counts_only_as_the_whole_command_line(world, elsewhere):

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 constexpr size_t shown_at_most = 16384;   // bytes of a text shown in a failure
@@ -49,4 +50,25 @@ testing::AssertionResult contains_when(const std::string& text, const std::strin
 testing::AssertionResult contains(const std::string& text, const std::string& piece)
 {
     return contains_when(text, piece, true);
+}
+
+/* The golden file compared, or written when OQUA_GOLDEN_UPDATE is set. */
+void expect_golden(const std::string& file, const std::string& bytes)
+{
+    std::string path = std::string(OQUA_GOLDEN_DIR) + "/" + file;
+    const char* update = std::getenv("OQUA_GOLDEN_UPDATE");
+    if (update && *update == '1') {
+        write_file(path, bytes);
+        return;
+    }
+    ASSERT_TRUE(file_exists(path)) << path << " is missing (OQUA_GOLDEN_UPDATE=1 writes it)";
+    std::string golden = read_file(path);
+    if (golden == bytes)
+        return;
+    size_t at = 0;
+    while (at < golden.size() && at < bytes.size() && golden[at] == bytes[at])
+        at++;
+    ADD_FAILURE() << path << " differs from byte " << at << " on (golden " << golden.size() << " bytes, now "
+                  << bytes.size() << "):\n  golden: " << golden.substr(at, 60)
+                  << "\n  now:    " << bytes.substr(at, 60);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
+
 // door/exit_hooks.cpp
 void clear_exit_hooks();                             // forget every hook, the door's own one included
 extern void (*program_end_handler)(int exit_code);   // = exit; replaced so that an end can be watched
@@ -34,14 +36,20 @@ std::string screen_row_text(int row);   // the 80 characters of a row
 void console_push_key(uint8_t key);   // a key as if typed (0 + scan code for F-keys)
 
 // door/line.cpp
+LineKind line_kind();   // which line is in use
+
+// tests/support/memory_line.cpp: the caller's line kept in memory, a backend of door/line.cpp
 void line_open_memory();                            // the caller's line in memory: bytes in and out
 void line_memory_input(const std::string& bytes);   // bytes the caller types
 std::string line_memory_take_output();              // bytes sent so far, then forgotten
 void line_memory_take_only(size_t bytes);           // the caller takes so many more bytes, then stays full
 void line_memory_hang_up();                         // the caller drops carrier
 
-// door/clock.cpp
-void clock_use_fake(int32_t ticks);   // a clock that moves only by sleeps and advances
+// tests/support/fake_clock.cpp: a source of door/clock.cpp's ticks and pauses
+void clock_use_fake(int32_t ticks);        // a clock that moves only by sleeps and advances
+void clock_advance_ms(int milliseconds);   // move the fake clock on
+int64_t clock_fake_ms();                   // the fake clock's milliseconds since midnight, not wrapped
+bool clock_is_fake();                      // the fake clock is in use
 
 // game/random.cpp
 void script_random(const std::vector<int32_t>& values);   // the next draws, in order

@@ -22,11 +22,13 @@ static void throw_program_ended(int exit_code)
     throw ProgramEnded{exit_code};
 }
 
-/* A fresh visit: a caller on the memory line (or a local visit), 60 minutes, ANSI colour, node 1. */
-void harness_reset(bool remote)
+/* Every module's own state as a new process has it, so that no visit in one process sees the last one's;
+ * the program's end goes to end_handler, a failed file operation to the door's report. */
+void reset_every_module(void (*end_handler)(int exit_code))
 {
-    program_end_handler = throw_program_ended;
+    program_end_handler = end_handler;
     clear_exit_hooks();
+    // The door's state.
     log_reset();
     text_runs_reset();
     serial_reset();
@@ -34,24 +36,30 @@ void harness_reset(bool remote)
     door_state = DoorState{};
     drop_info = DropInfo{};
     player = PlayerRecord{};
-    game_state = GameState{};
+    console_close();
+    console_drawing_reset();
+    screen_reset();
+    screen_set_window(1, 1, screen_columns, screen_rows - 1);
     // The game's, the ocean's, the post office's and the platform's own state.
+    game_state = GameState{};
     random_reset();
     player_copy_reset();
     monster_copy_reset();
     mail_buffer = MailBuffer{};
     lock_reset();
     set_file_failure(fatal_file_error);
+}
+
+/* A fresh visit: a caller on the memory line (or a local visit), 60 minutes, ANSI colour, node 1. */
+void harness_reset(bool remote)
+{
+    reset_every_module(throw_program_ended);
     clock_use_fake(noon_ticks);
-    console_close();
-    console_drawing_reset();
-    screen_reset();
-    screen_set_window(1, 1, 80, 24);
     line_open_memory();
 
     DoorState& door = door_state;
     door.program_title = "Oquarine";
-    door.program_version = "2.1";
+    door.program_version = oquarine_version;
     door.node = 1;
     door.node_text = "1";
     door.local_mode = !remote;
@@ -116,12 +124,11 @@ std::string harness_plain(const std::string& bytes)
 /* The host game's code character of a colour sequence's body ("0;36" is "3"), or 0 for any other sequence. */
 static char colour_code_of(const std::string& body)
 {
-    static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     static const char code_of_pc[16] = {0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '!', '@', '#', '$', '%'};
     if (body.size() != 4 || (body[0] != '0' && body[0] != '1') || body[1] != ';' || body[2] != '3' || body[3] < '0' ||
         body[3] > '7')
         return 0;
-    int colour = pc_of_ansi[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
+    int colour = ansi_pc_colour[body[3] - '0'] + (body[0] == '1' ? 8 : 0);
     return code_of_pc[colour];
 }
 

@@ -17,7 +17,8 @@ struct ProgramEnded {
     int exit_code;
 };
 
-void harness_reset(bool remote = true);                // fresh state; remote: a caller on the memory line
+void reset_every_module(void (*end_handler)(int exit_code));   // every module's state as a new process has it
+void harness_reset(bool remote = true);                        // fresh state; remote: a caller on the memory line
 void harness_keys(const std::string& keys);            // what the caller types; once it runs out the caller hangs up
 void harness_local_keys(const std::string& keys);      // what the sysop types on the console
 std::string harness_output();                          // bytes sent to the caller since the last call
@@ -28,7 +29,9 @@ int count_of(const std::string& text, const std::string& piece);   // how often 
 testing::AssertionResult contains(const std::string& text, const std::string& piece);   // the text shown when it fails
 testing::AssertionResult contains_when(const std::string& text, const std::string& piece,
                                        bool wanted);   // contains, or not
-std::string make_temp_dir();                           // a fresh directory, ending in '/'
+void expect_golden(const std::string& file,
+                   const std::string& bytes);   // the same bytes as tests/golden/file; OQUA_GOLDEN_UPDATE=1 writes it
+std::string make_temp_dir();                    // a fresh directory, ending in '/'
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -21,6 +21,7 @@ class Setup : public ToolRun {
     void SetUp() override
     {
         ToolRun::SetUp();
+        set_file_failure(setup_file_failure);
         setup_state = SetupState{};
         lord = dir + "lord/";
         oqua = dir + "oqua/";

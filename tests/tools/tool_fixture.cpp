@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "editor/editor.h"
 #include "platform/platform.h"
 
 static int saved_input = -1;    // the test program's own standard input while keys are typed
@@ -35,8 +36,12 @@ static void give_back(int target, int& saved)
     saved = -1;
 }
 
+/* Each test starts as a fresh run of its tool would: the tools' own report of a failed file operation
+ * (the setup program's fixture registers its own after this), the editor's state afresh. */
 void ToolRun::SetUp()
 {
+    set_file_failure(term_file_error);
+    editor_reset();
     char here[4096];
     previous_dir = getcwd(here, sizeof here) ? here : "/";
     dir = make_temp_dir();
