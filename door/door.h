@@ -205,7 +205,7 @@ void log_mode_chosen(bool stdio_is_caller);    // the drop file has said whose s
 void local_message(const std::string& text);   // a line on the console only
 void log_message(const std::string& text);     // a line in the sysop's log only
 void sysop_message(const std::string& text);   // a line on the console and in the log
-void report_replacement(const Replacement& notes, const std::string& shared);   // a replaced link, a lost group
+void report_replacement(const Replacement& notes, const std::string& shared);   // a link, a group, a directory
 void log_release();   // the console gave its terminal back: the lines kept back written
 
 // screen.cpp

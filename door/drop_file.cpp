@@ -169,16 +169,18 @@ bool write_drop_file()
     bool written = true;
     for (const std::string& line : lines)
         written = written && write_text_line(f, line);
-    Replacement notes;
-    written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
-    int saved = errno;
-    if (!written)
+    if (!written) {
+        int saved = errno;
         unlink(rebuilt.c_str());
-    fclose(f);
-    if (written)
-        report_replacement(notes, door_state.drop_file_path);
-    errno = saved;
-    return written;
+        fclose(f);
+        errno = saved;
+        return false;
+    }
+    Replacement notes;
+    if (!replace_file(f, rebuilt, door_state.drop_file_path, notes))
+        return false;
+    report_replacement(notes, door_state.drop_file_path);
+    return true;
 }
 
 /* The drop file could not be written back: the door's line on the console, why in the log; a pause. */

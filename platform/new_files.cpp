@@ -182,15 +182,51 @@ static void take_over_mode(int fd, const std::string& target, Replacement& notes
         notes.group_lost = true;
 }
 
-/* The rebuilt file, still open as fd, takes the shared name in one step: flushed before, the
- * directory after, so a power cut leaves the old file or the new one. false + errno. */
-bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes)
+/* The rebuilt file is not put in place: it is removed and closed, and errno stays the failed step's. */
+static bool abandon_rebuilt(FILE* f, const std::string& rebuilt, const char* step, Replacement& notes)
+{
+    int saved = errno;
+    unlink(rebuilt.c_str());
+    fclose(f);
+    notes.failed_step = step;
+    errno = saved;
+    return false;
+}
+
+/* The rebuilt file, still open as the stream f, takes the shared name in one step: flushed before, the
+ * directory after, so a power cut leaves the old file or the new one; f is closed. false + errno when the
+ * shared file was not replaced (the rebuilt file is then gone). Once the rename has happened the file is
+ * replaced: a directory that could not be flushed after it is a note, not a failure. */
+bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared, Replacement& notes)
 {
     std::string target = resolve_dos_name(shared);
-    take_over_mode(fd, target, notes);
-    if (!flush_to_disk(fd) || rename(rebuilt.c_str(), target.c_str()) != 0)
-        return false;
-    return flush_directory(target);
+    take_over_mode(fileno(f), target, notes);
+    if (fflush(f) != 0 || !flush_to_disk(fileno(f)))
+        return abandon_rebuilt(f, rebuilt, "write", notes);
+    if (rename(rebuilt.c_str(), target.c_str()) != 0)
+        return abandon_rebuilt(f, rebuilt, "rename", notes);
+    if (!flush_directory(target))
+        notes.directory_error = errno;
+    // The file's bytes reached the disk before the rename: nothing its close could report is lost.
+    fclose(f);
+    return true;
+}
+
+/* What a sysop should know of a replacement that worked: a link replaced, a group lost. */
+std::vector<std::string> replacement_notes(const Replacement& notes, const std::string& path)
+{
+    std::vector<std::string> lines;
+    if (notes.replaced_link)
+        lines.push_back(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+    if (notes.group_lost)
+        lines.push_back(path + " could not keep the group of the file it replaced.");
+    return lines;
+}
+
+/* A file whose new name is in place, though a power cut could still take the name back. */
+std::string unflushed_directory_note(const std::string& path, const char* done, int error_number)
+{
+    return path + " was " + done + ", but its directory could not be flushed: " + error_words(error_number);
 }
 
 /* A leftover of a visit that has ended: a regular file that nobody holds locked, or a link under one
