@@ -43,8 +43,9 @@ std::string dir_with_slash(const std::string& dir);       // append '/' unless e
 //
 // A file the programs make is always created anew, mode 0660 before the
 // umask, never through an entry or a link that holds its name already (the
-// entry is removed, never a link's target). It is locked (flock) before its
-// name appears and while it stays open, so the sweep of leftovers passes it.
+// entry is removed, never a link's target; a file another process holds
+// locked is never taken: EBUSY). It is locked (flock) before its name
+// appears and while it stays open, so the sweep of leftovers passes it.
 // Shared files replaced whole take the replaced file's mode and group, and
 // reach the disk before and after the rename.
 

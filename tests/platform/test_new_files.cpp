@@ -184,3 +184,25 @@ TEST(ReplaceFile, ARefusedRenameLeavesTheSharedNameAndRemovesTheRebuiltFile)
     EXPECT_FALSE(file_exists(dir + "Oqua1.now"));
     EXPECT_EQ(read_file(dir + "LogNow.txt/kept"), "kept");
 }
+
+// A file that another visit holds keeps its name: the create fails with EBUSY, and the holder's file is
+// still the one under the name, in the name's own case or another.
+TEST(CreateNewFile, AFileAnotherProcessHoldsIsNeverTaken)
+{
+    for (const char* held_name : {"OquaPLay.0", "OQUAPLAY.0"}) {
+        std::string dir = make_temp_dir();
+        int holder = create_new_fd(dir + held_name);
+        ASSERT_GE(holder, 0) << held_name;
+        struct stat before, after;
+        ASSERT_EQ(fstat(holder, &before), 0);
+        errno = 0;
+        EXPECT_EQ(create_new_fd(dir + "OquaPLay.0"), -1) << held_name;
+        EXPECT_EQ(errno, EBUSY) << held_name;
+        ASSERT_EQ(stat((dir + held_name).c_str(), &after), 0) << held_name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << held_name;
+        close(holder);
+        int taken = create_new_fd(dir + "OquaPLay.0");
+        EXPECT_GE(taken, 0) << held_name << ": a file nobody holds any more is taken";
+        close(taken);
+    }
+}
