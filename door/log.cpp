@@ -98,7 +98,8 @@ static void write_stderr(const std::string& text)
 {
     size_t done = 0;
     ssize_t n = 0;
-    while (done < text.size() && ((n = write(2, text.data() + done, text.size() - done)) > 0 || errno == EINTR))
+    while (done < text.size() &&
+           ((n = write(2, text.data() + done, text.size() - done)) > 0 || (n < 0 && errno == EINTR)))
         done += n > 0 ? static_cast<size_t>(n) : 0;
 }
 

@@ -72,9 +72,9 @@ static int copy_attempt(const std::string& source, const std::string& destinatio
         return 3;
     }
     bool whole = copy_blocks(from, to, source, destination);
+    int saved = errno;   // a short write's own cause: a full disk, a quota, a file-size limit
     close(from);
-    if (!whole)
-        errno = ENOSPC;
+    errno = saved;
     return whole ? 0 : 4;
 }
 

@@ -136,11 +136,9 @@ static bool try_lock(int fd)
     return locked;
 }
 
-/* The lock this process holds already on the file open as fd, or nullptr. */
-static HeldLock* held_lock(int fd, struct stat& st)
+/* The lock this process holds already on the file st describes, or nullptr. */
+static HeldLock* held_lock(const struct stat& st)
 {
-    if (fstat(fd, &st) != 0)
-        return nullptr;
     for (HeldLock& held : directory_locks.held)
         if (held.device == st.st_dev && held.inode == st.st_ino)
             return &held;
@@ -155,7 +153,13 @@ int lock_directory(const std::string& dir)
     if (fd < 0)
         return -1;
     struct stat st;
-    if (HeldLock* held = held_lock(fd, st)) {
+    if (fstat(fd, &st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (HeldLock* held = held_lock(st)) {
         close(fd);
         held->depth++;
         return held->fd;

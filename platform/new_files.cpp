@@ -204,8 +204,10 @@ FILE* create_new_file(const std::string& path)
         return nullptr;
     FILE* f = fdopen(fd, "w+b");
     if (!f) {
-        close_keeping_errno(fd);
+        int saved = errno;
         unlink(path.c_str());
+        close(fd);
+        errno = saved;
     }
     return f;
 }

@@ -491,3 +491,40 @@ def test_a_new_file_that_cannot_be_locked_ends_the_visit_instead_of_standing_unl
     copy = world.module / "OquaPLay.0"
     assert f"oqua node 1: Runtime error 37 (No locks available) create {copy}\n" in errors, errors
     assert not copy.exists()
+
+
+# ---------------------------------------------------------------- errors that keep their cause
+
+# (what ends the visit, what fails, the exit code, the drop file's line in the log)
+UNWRITTEN_DROP_FILES = {
+    "the-time-limit": (dict(minutes=-1), ["-P", "{host}/OquaINFO.1", "-e", "inject=rename:error=EACCES"], 0,
+                       "{host}/INFO.1 could not be written back: Permission denied (error 13)."),
+    "a-run-time-error": ({}, ["-e", "inject=flock:error=ENOLCK"], 1,
+                         "{host}/INFO.1 could not be written back: No locks available (error 37)."),
+}
+
+
+@pytest.mark.parametrize("case", UNWRITTEN_DROP_FILES)
+def test_a_drop_file_that_cannot_be_written_back_is_logged_so_and_keeps_the_ends_exit_code(tmp_path, case):
+    drop_values, faults, code, line = UNWRITTEN_DROP_FILES[case]
+    world = World(tmp_path, **drop_values)
+    host = str(world.host)
+    command = traced(["rename", "flock"]) + [part.format(host=host) for part in faults]
+    program("oqua")
+    done = subprocess.run(command + [str(world.module / "oqua"), "1", host], input=b"",
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=str(world.module), timeout=20)
+    errors = done.stderr.decode()
+    assert done.returncode == code, errors
+    assert f"oqua node 1: {line.format(host=host)}\n" in errors, errors
+    assert NOT_FOUND not in errors, errors
+
+
+def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large(door_run, world):
+    with open(world.host / "PLAYER.DAT", "ab") as players:
+        players.write(b"\0" * (256 << 10))
+    with started_with(file_size=64 << 10):
+        door = door_run(world)
+        assert door.wait_exit(timeout=10) == 1, door.report()
+    copy = world.module / "OquaPLay.0"
+    assert f"oqua node 1: Runtime error 27 (File too large) copy {copy}\n" in door.stderr(), door.report()
+    assert not copy.exists()
