@@ -275,6 +275,7 @@ uint8_t console_get_key();                           // DOS keyboard: a byte, or
 bool console_take_extended_key(uint8_t scan_code);   // that key from among the waiting ones, out of turn; false if none
 void console_keys_drop_pending();                    // bytes of a terminal that has gone or is new, dropped
 void console_keys_reset();                           // no key waiting, nothing half decoded
+void console_keys_feed(const std::string& bytes, int64_t now_ms);   // bytes sent at now_ms (console_read_input's)
 
 // code_page.cpp
 size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8
