@@ -95,6 +95,8 @@ void close_fd_checked(int fd, const std::string& path);                         
 // directory; the lock file is created when missing and never deleted. It is
 // tried until about a second passes in which it does not change hands (its
 // holders set the file's times); a process takes its own lock again freely.
+// A lock file that a job deleted meanwhile is locked again under its name,
+// and the directory itself is locked too, which no such job can take away.
 
 int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);
