@@ -170,7 +170,8 @@ int try_directory_lock(const std::string& dir)
     return lock;
 }
 
-/* The lock of a shared file's directory: a lock that another node holds for a second ends the visit. */
+/* The lock of a shared file's directory: a lock that another node holds for 10 seconds without a sign of
+ * life ends the visit. */
 int lock_shared_directory(const std::string& dir)
 {
     int lock = try_directory_lock(dir);
@@ -179,7 +180,7 @@ int lock_shared_directory(const std::string& dir)
         act_on_signals();   // a signal that came while the lock was tried ends the visit its own way
         if (saved == EWOULDBLOCK)
             sysop_message("Another node held " + resolve_dos_name(dir_with_slash(dir) + "OQUA.lck") +
-                          " for a second: this visit ends.");
+                          " for 10 seconds without a sign of life: this visit ends.");
         fatal_file_error(saved, "lock", dir_with_slash(dir) + "OQUA.lck");
     }
     return lock;

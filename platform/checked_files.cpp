@@ -81,6 +81,7 @@ void remove_file_checked(const std::string& path)
 /* Bytes read from fd, 0 at its end; a signal's interruption is read again, any other failure ends the program. */
 size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path)
 {
+    mark_held_locks();
     for (;;) {
         ssize_t got = read(fd, bytes, size);
         if (got >= 0)
@@ -94,6 +95,7 @@ size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path
  * errno (ENOSPC, EDQUOT, EFBIG), other errors end the program. */
 bool write_fd_checked(int fd, const char* bytes, size_t size, const std::string& path)
 {
+    mark_held_locks();
     while (size > 0) {
         ssize_t stored = write(fd, bytes, size);
         if (stored < 0 && errno == EINTR)

@@ -145,6 +145,7 @@ bool link_new_dos_file(const std::string& existing, const std::string& name)
 /* Read one line; bytes beyond max_length are read and dropped. */
 bool read_text_line(FILE* f, std::string& line, size_t max_length)
 {
+    mark_held_locks();
     line.clear();
     int c = getc_unlocked(f);
     if (c == EOF)
@@ -164,6 +165,7 @@ bool read_text_line(FILE* f, std::string& line, size_t max_length)
 /* Lines end in CR LF, as DOS programs and the host game write them. */
 bool write_text_line(FILE* f, const std::string& line)
 {
+    mark_held_locks();
     if (!line.empty() && fwrite(line.data(), 1, line.size(), f) != line.size())
         return false;
     return fwrite("\r\n", 1, 2, f) == 2;

@@ -1,11 +1,13 @@
 /* The lock that keeps two nodes from rebuilding one shared file at once.
  *
  * No node waits for a stuck one: the lock is tried without blocking, every
- * few milliseconds, and a second in which it has not changed hands ends the
- * tries, so a node that was stopped while it held the lock cannot hold the
- * others with it. Nodes that take it in turn are waited for, however many
- * queue at once: each new holder sets the lock file's times, which the
- * waiting nodes watch. A signal that comes while the lock is tried ends the
+ * few milliseconds, and 10 seconds in which the lock file shows no sign of
+ * life end the tries, so a node that was stopped while it held the lock
+ * cannot hold the others with it for ever. A holder that is only slow (a
+ * busy disk, a large file) is waited for, and so are nodes that take the
+ * lock in turn, however many queue at once: each new holder sets the lock
+ * file's times, and sets them again at every step of its work under the
+ * lock, and the waiting nodes watch them. A signal that comes while the lock is tried ends the
  * tries at once, so its caller can act on it; the signals the program
  * catches are held back outside the pauses between tries, so none slips
  * through between two of them. The lock is the process's own: taken again
@@ -30,11 +32,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
-constexpr int lock_attempts = 200;      // tries without a change of holder before the lock counts as stuck
-constexpr int lock_pause_ms = 5;        // between two tries: a second of them in all, and short enough that
-                                        // a node waiting among many is not passed over again and again
+constexpr int64_t lock_patience_ms = 10000;   // a lock file unmarked this long: its holder counts as stuck
+constexpr int64_t mark_interval_ms = 250;     // a holder at work marks its lock file at most this often
+constexpr int lock_pause_ms = 5;              // between two tries: short enough that a node waiting among many is not
+                                              // passed over again and again
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
 constexpr int lock_retakes = 100;       // lock files deleted under the taker this often in a row end the attempt
 
@@ -48,6 +52,7 @@ struct HeldLock {
 
 struct DirectoryLocks {
     std::vector<HeldLock> held;   // the directory locks this process holds now, each once
+    int64_t marked_ms = 0;        // when their lock files were last marked, by the coarse monotonic clock
 };
 
 static DirectoryLocks directory_locks;   // the process's own locks
@@ -77,6 +82,14 @@ static int open_lock_file(const std::string& path)
     return -1;
 }
 
+/* Milliseconds of a monotonic clock; coarse is cheap enough to read at every line a holder writes. */
+static int64_t monotonic_ms_of(clockid_t clock)
+{
+    struct timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 /* A pause between tries with the signals let through that the tries hold back; false when one came. */
 static bool pause_between_tries(const sigset_t& let_through)
 {
@@ -84,19 +97,29 @@ static bool pause_between_tries(const sigset_t& let_through)
     return ppoll(nullptr, 0, &pause, &let_through) == 0;
 }
 
-/* When the lock last changed hands, as its holders mark it; zero when unknown. */
-static struct timespec last_taken(int fd)
+/* When the holder last marked what fd is open on, the lock file or the directory; zero when unknown. */
+static struct timespec last_marked(int fd)
 {
     struct stat st;
     return fstat(fd, &st) == 0 ? st.st_mtim : timespec{};
 }
 
+/* The holder marks both, so that a node that waits on the directory (the lock file it holds deleted under
+ * it) sees its signs of life too; a lock file or directory this node may not write goes unmarked. */
+static void mark_lock(int fd, int dir_fd)
+{
+    futimens(fd, nullptr);
+    futimens(dir_fd, nullptr);
+}
+
 /* One try of both locks: the lock file's, then the directory's. A directory that cannot be locked at all
  * (a file system without locks on directories) leaves the lock file's alone, as older nodes take it. */
-static bool take_both(int fd, int dir_fd)
+static bool take_both(int fd, int dir_fd, bool& on_directory)
 {
+    on_directory = false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
+    on_directory = true;
     if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
         return true;
     int saved = errno;
@@ -107,23 +130,28 @@ static bool take_both(int fd, int dir_fd)
 
 /* The tries, with the caught signals held back but during the pauses: one that comes while the lock is
  * asked for is taken at the next pause, never lost between two. Taken, the lock is marked for the nodes
- * that wait (a lock file this node may not write goes unmarked). */
+ * that wait. */
 static bool try_lock_holding_signals(int fd, int dir_fd, const sigset_t& let_through)
 {
-    struct timespec seen = last_taken(fd);
-    for (int unchanged = 1;; unchanged++) {
-        if (take_both(fd, dir_fd)) {
-            futimens(fd, nullptr);
+    // The lock file's marks while its own lock is what is waited for, the directory's while the lock file's
+    // holder is gone and its directory lock is held by one whose lock file was deleted.
+    bool on_directory = false, watched_directory = false;
+    struct timespec seen = last_marked(fd);
+    int64_t seen_ms = monotonic_ms_of(CLOCK_MONOTONIC);
+    for (;;) {
+        if (take_both(fd, dir_fd, on_directory)) {
+            mark_lock(fd, dir_fd);
             return true;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        struct timespec taken = last_taken(fd);
-        if (taken.tv_sec != seen.tv_sec || taken.tv_nsec != seen.tv_nsec) {
-            seen = taken;
-            unchanged = 1;
-        }
-        if (unchanged == lock_attempts) {
+        struct timespec marked = last_marked(on_directory ? dir_fd : fd);
+        int64_t now = monotonic_ms_of(CLOCK_MONOTONIC);
+        if (on_directory != watched_directory || marked.tv_sec != seen.tv_sec || marked.tv_nsec != seen.tv_nsec) {
+            watched_directory = on_directory;
+            seen = marked;
+            seen_ms = now;
+        } else if (now - seen_ms >= lock_patience_ms) {
             errno = EWOULDBLOCK;
             return false;
         }
@@ -216,6 +244,21 @@ int lock_directory(const std::string& dir)
     }
     errno = EWOULDBLOCK;
     return close_both(-1, dir_fd);
+}
+
+/* The holder's sign of life for the nodes that wait: the lock files it holds are marked (their times
+ * set), at most every 250 ms; nothing is done while no lock is held. */
+void mark_held_locks()
+{
+    DirectoryLocks& locks = directory_locks;
+    if (locks.held.empty())
+        return;
+    int64_t now = monotonic_ms_of(CLOCK_MONOTONIC_COARSE);
+    if (now - locks.marked_ms < mark_interval_ms)
+        return;
+    locks.marked_ms = now;
+    for (const HeldLock& held : locks.held)
+        mark_lock(held.fd, held.dir_fd);
 }
 
 /* Give the lock up once; closing its descriptor at the last gives it up. -1, a lock never had, is ignored. */

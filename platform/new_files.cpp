@@ -215,12 +215,14 @@ FILE* create_new_file(const std::string& path)
 /* The file's blocks and size on the disk. */
 bool flush_to_disk(int fd)
 {
+    mark_held_locks();
     return fsync(fd) == 0;
 }
 
 /* The directory's entries on the disk, so a rename or a new name survives a power cut. */
 bool flush_directory(const std::string& path)
 {
+    mark_held_locks();
     int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -265,6 +267,7 @@ bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared
     take_over_mode(fileno(f), target, notes);
     if (fflush(f) != 0 || !flush_to_disk(fileno(f)))
         return abandon_rebuilt(f, rebuilt, "write", notes);
+    mark_held_locks();
     if (rename(rebuilt.c_str(), target.c_str()) != 0)
         return abandon_rebuilt(f, rebuilt, "rename", notes);
     if (!flush_directory(target))

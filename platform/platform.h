@@ -93,12 +93,14 @@ void close_fd_checked(int fd, const std::string& path);                         
 // Copies of oqua on other nodes share files. Each read-modify-write of a
 // shared file holds an exclusive flock on "OQUA.lck" in that file's
 // directory; the lock file is created when missing and never deleted. It is
-// tried until about a second passes in which it does not change hands (its
-// holders set the file's times); a process takes its own lock again freely.
+// tried until 10 seconds pass in which its holder shows no sign of life (a
+// holder sets the file's times when it takes the lock and at every step of
+// its work under it); a process takes its own lock again freely.
 // A lock file that a job deleted meanwhile is locked again under its name,
 // and the directory itself is locked too, which no such job can take away.
 
 int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
+void mark_held_locks();                       // the holder's sign of life at a step of its work; at most every 250 ms
 void unlock_directory(int lock_fd);
 
 // report.cpp

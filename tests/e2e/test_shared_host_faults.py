@@ -16,12 +16,13 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from conftest import (World, decode_record, drop_lines, follow, make_record, open_paths, program,
+from conftest import (World, decode_record, drop_lines, follow, make_record, open_paths, program, read_drop_file,
                       started_with, write_drop_file, write_player_file)
 from visit_driver import PipeVisit, run_pipe_visits
 
@@ -237,16 +238,82 @@ def test_a_lock_held_by_a_stopped_node_is_given_up_with_the_error_report(door_ru
     door = door_run(world)
     to_the_played_today_check(door)
     asked = time.monotonic()
-    code = door.wait_exit(timeout=10)
+    code = door.wait_exit(timeout=20)
     waited = time.monotonic() - asked
     assert code == 1, door.report()
-    assert 0.5 <= waited <= 8, f"gave up after {waited:.1f} s"
+    assert 9.9 <= waited <= 15, f"gave up after {waited:.1f} s"
     errors = door.stderr()
     assert "Runtime error" in errors and str(lock) in errors, errors
-    assert f"oqua node 1: Another node held {lock} for a second: this visit ends." in errors.splitlines(), errors
+    assert f"oqua node 1: Another node held {lock} for 10 seconds without a sign of life: this visit ends." in errors.splitlines(), errors
     assert world.players() == before, decode_record(world.players()[0])
     assert len(world.drop_file()) == 14
     assert b"OQUA Main Menu" not in door.output()
+
+
+WAITERS = 16
+
+
+def waiting_board(root):
+    """LORD's directory with a player for each of the waiting nodes, each with his node's drop file."""
+    world = World(root)
+    write_player_file(world.host, [make_record(f"Waiter {n}", number=n) for n in range(WAITERS)])
+    for n in range(WAITERS):
+        write_drop_file(world.host, str(n + 1), player_number=n, handle=f"Waiter {n}")
+    return world
+
+
+def waiting_visits(world, errors_dir):
+    """Every waiter's visit: the story, no post office (the played-today check takes the module's lock),
+    then Quit (the registry's line takes it again)."""
+    errors_dir.mkdir()
+    environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
+    environment["OQUA_SEED"] = str(SEED)
+    return [PipeVisit(world.module, str(n + 1), world.host,
+                      INTRO + [("Post Office first? Y/n", "n"), (wish(f"Waiter {n}"), "Q"),
+                               ("You awaken on the beach.", ""), ("Press any key", " ")],
+                      environment, errors_dir / f"node{n + 1}.err") for n in range(WAITERS)]
+
+
+def test_sixteen_nodes_wait_for_a_lock_holder_stopped_for_five_seconds(tmp_path, stopped_holder):
+    world = waiting_board(tmp_path)
+    holder = stopped_holder(world.module / "OQUA.lck")
+    program("oqua")
+    started = time.monotonic()
+    visits = waiting_visits(world, tmp_path / "errors")
+    resumed = threading.Timer(5, holder.kill)
+    resumed.start()
+    try:
+        codes = run_pipe_visits(visits, timeout=40)
+    finally:
+        resumed.cancel()
+    took = time.monotonic() - started
+    assert codes == [0] * WAITERS, "\n".join(v.report() for v, c in zip(visits, codes) if c != 0)
+    assert took >= 5, f"the visits ended after {took:.1f} s, before the holder went on"
+    registry = (world.module / "OQUA.log").read_bytes()
+    assert sorted(registry.split(b"\r\n")[:-1], key=int) == [str(n).encode() for n in range(WAITERS)]
+
+
+def test_nodes_give_up_a_lock_holder_stopped_for_longer_than_ten_seconds_keeping_what_they_can(
+        tmp_path, stopped_holder):
+    world = waiting_board(tmp_path)
+    lock = world.module / "OQUA.lck"
+    stopped_holder(lock)   # stopped until every visit has ended
+    records = world.players()
+    program("oqua")
+    started = time.monotonic()
+    visits = waiting_visits(world, tmp_path / "errors")
+    codes = run_pipe_visits(visits, timeout=40)
+    took = time.monotonic() - started
+    assert codes == [1] * WAITERS, "\n".join(v.report() for v, c in zip(visits, codes) if c != 1)
+    assert took >= 10, f"the visits gave up after {took:.1f} s"
+    given_up = f"Another node held {lock} for 10 seconds without a sign of life: this visit ends."
+    for n, visit in enumerate(visits):
+        errors = visit.errors_path.read_text(errors="replace")
+        assert f"oqua node {n + 1}: {given_up}" in errors.splitlines(), visit.report()
+        assert len(read_drop_file(world.host, str(n + 1))) == 14
+    assert world.players() == records
+    assert not (world.module / "OQUA.log").exists()
+    assert leftovers(world.host, world.module) == []
 
 
 def reading_an_endless_drop_file(world, door_run, stopped_holder):
