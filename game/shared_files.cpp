@@ -11,6 +11,7 @@
 #include "game/game.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,8 +58,8 @@ static bool copy_blocks(int from, int to, const std::string& source, const std::
  * open. 0 copied, 2 the source held or missing, 3 no destination, 4 a short write. */
 static int copy_attempt(const std::string& source, const std::string& destination, int& to)
 {
-    // Opened for writing too, as the host's own tools do, so a read-only source counts as held.
-    int from = open_dos_fd(source, O_RDWR);
+    // Only read, so only opened for reading: a file another account of the group made stays readable.
+    int from = open_dos_fd(source, O_RDONLY);
     if (from < 0)
         return 2;
     if (to < 0)
@@ -94,6 +95,21 @@ int copy_whole_file(const std::string& source, const std::string& destination)
 bool file_is_present(const std::string& path)
 {
     return dos_file_exists(path);
+}
+
+/* A board shared between accounts of one group needs the group's write right on both directories (the
+ * renames) and on the host's player file (the record's save); what another account owns without it is
+ * named in the log, since this account's visits may fail on it. */
+void warn_unshared_board()
+{
+    DoorState& door = door_state;
+    for (const std::string& path : {door.host_dir, door.module_dir, resolve_dos_name(door.player_file_path)}) {
+        struct stat st;
+        if (path.empty() || stat(path.c_str(), &st) != 0 || st.st_uid == geteuid() || (st.st_mode & S_IWGRP))
+            continue;
+        log_message(path + " belongs to another account and lacks the group's write right that a board shared" +
+                    " between accounts needs (chmod g+w).");
+    }
 }
 
 /* Tries for about a second while the source is held or missing; the last result, with errno from it.

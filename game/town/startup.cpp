@@ -39,6 +39,7 @@ static void start_visit(int argc, char** argv)
     if (console_headless())
         screen_stop_keeping_cells();   // no console will show the sysop's screen this visit
     sweep_leftovers();
+    warn_unshared_board();
     add_exit_hook(end_of_visit_save);
     load_player_record();
     game_state.lord35_mode = file_is_present(door_state.module_dir + "LORD35.YES");

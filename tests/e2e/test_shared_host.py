@@ -14,12 +14,15 @@ the sysop uninstalls it again."""
 
 import datetime
 import os
+import shutil
 import stat
 import subprocess
+import tempfile
+from pathlib import Path
 
 import pytest
 
-from conftest import (decode_record, follow, install_for_lord35, program, read_drop_file, started_with,
+from conftest import (World, decode_record, follow, install_for_lord35, program, read_drop_file, started_with,
                       write_drop_file)
 
 MODULE_LIST = b"`!L`2ord's Inn\r\nINN.EXE * \r\n"
@@ -362,3 +365,61 @@ def test_an_import_whose_directory_cannot_be_flushed_after_the_rename_says_so_an
     assert done.stderr.decode() == f"oquaedit: {unflushed('Monster.dat')}\n"
     after = (world.module / "Monster.dat").read_bytes()
     assert after.startswith(before) and len(after) == len(before) * 3 // 2
+
+
+# ---------------------------------------------------------------- two accounts of one group
+
+GROUP_ID, SYSOP_ID, BBS_ID = 46100, 46101, 46102   # numbers no account of this machine has
+
+
+@pytest.fixture
+def open_root():
+    """A directory that every account can reach (pytest's own are its user's alone), removed after the test."""
+    root = Path(tempfile.mkdtemp(prefix="oqua-accounts-"))
+    os.chmod(root, 0o755)
+    yield root
+    shutil.rmtree(root)
+
+
+def as_account(uid):
+    """A program run under another account of the board's group, as setpriv starts it."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={GROUP_ID}", "--clear-groups"]
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run programs as two accounts")
+@pytest.mark.parametrize("umask, unwritable", [(0o022, False), (0o027, False), (0o022, True)],
+                         ids=["umask-022", "umask-027", "module-directory-not-the-groups"])
+def test_two_accounts_of_one_group_play_on_one_board(door_run, open_root, umask, unwritable):
+    board = open_root / "board"
+    board.mkdir()
+    world = World(board, players=2)
+    write_drop_file(world.host, "2", player_number=1, handle="Barnacle Bill")
+    # A board set up for several accounts: the directories the group's and setgid, the host's files
+    # the group's to read and write.
+    for directory in (board, world.host, world.module):
+        os.chown(directory, SYSOP_ID, GROUP_ID)
+        os.chmod(directory, 0o2770)
+    for path in [*world.host.iterdir(), *world.module.iterdir()]:
+        os.chown(path, SYSOP_ID, GROUP_ID, follow_symlinks=False)
+        if not path.is_symlink():
+            os.chmod(path, 0o660)
+    if unwritable:
+        os.chmod(world.module, 0o2750)
+    quits = [INTRO + [("Post Office first? Y/n", "n"), (f"State your wish {name} : ", "Q"),
+                      ("You awaken on the beach.", ""), ("Press any key", " ")]
+             for name in ("Coral Blue", "Barnacle Bill")]
+    with started_with(umask=umask):
+        if unwritable:
+            door = door_run(world, seed=SEED, args=["2", str(world.host)], prefix=as_account(BBS_ID))
+            warning = (f"oqua node 2: {world.module}/ belongs to another account and lacks the group's write right"
+                       " that a board shared between accounts needs (chmod g+w).")
+            door.wait_until(lambda: warning in door.stderr().splitlines(), what="the warning in the log")
+            return
+        for node, account, script in [("1", SYSOP_ID, quits[0]), ("2", BBS_ID, quits[1])]:
+            door = door_run(world, seed=SEED, args=[node, str(world.host)], prefix=as_account(account))
+            follow(door, script)
+            assert door.wait_exit() == 0, door.report()
+            assert "write right" not in door.stderr(), door.report()
+    assert sorted(text_lines(world.module / "OQUA.log")) == ["0", "1"]
+    for node in ("1", "2"):
+        assert len(read_drop_file(world.host, node)) == 14
