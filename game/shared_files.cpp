@@ -113,7 +113,9 @@ void warn_unshared_board()
 }
 
 /* Tries for about a second while the source is held or missing; the last result, with errno from it.
- * A copy that fails is removed and closed: a partial copy is never used, the shared file stays as it was. */
+ * A copy that fails is removed and closed: a partial copy is never used, the shared file stays as it was.
+ * A short write (a full disk, a quota, the file-size limit) ends the tries at once: trying again would
+ * only fill the disk again for everything else on it. */
 static int copy_with_retries(const std::string& source, const std::string& copy, int& to)
 {
     int result = 0;
@@ -121,6 +123,8 @@ static int copy_with_retries(const std::string& source, const std::string& copy,
         result = copy_attempt(source, copy, to);
         if (result == 0)
             return result;
+        if (result == 4)
+            break;
         if (attempt < copy_attempts) {
             sleep_ms(copy_retry_pause_ms);
             act_on_signals();

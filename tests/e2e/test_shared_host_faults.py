@@ -586,12 +586,19 @@ def test_a_drop_file_that_cannot_be_written_back_is_logged_so_and_keeps_the_ends
     assert NOT_FOUND not in errors, errors
 
 
-def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large(door_run, world):
+def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large_and_is_not_tried_again(door_run, world,
+                                                                                                 tmp_path):
     with open(world.host / "PLAYER.DAT", "ab") as players:
         players.write(b"\0" * (256 << 10))
+    trace = tmp_path / "trace"
+    prefix = traced(["openat"], output=trace) + ["-P", str(world.host / "PLAYER.DAT")]
     with started_with(file_size=64 << 10):
-        door = door_run(world)
+        door = door_run(world, prefix=prefix)
         assert door.wait_exit(timeout=10) == 1, door.report()
     copy = world.module / "OquaPLay.0"
     assert f"oqua node 1: Runtime error 27 (File too large) copy {copy}\n" in door.stderr(), door.report()
     assert not copy.exists()
+    reads = [line for line in trace.read_text().splitlines() if "O_RDONLY" in line]
+    # The record's load reads the player file once and the working copy once more: one try, no second (the
+    # record's saves open it for writing).
+    assert len(reads) == 2, "\n".join(reads)
