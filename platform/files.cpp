@@ -136,10 +136,64 @@ bool rename_dos_file(const std::string& from, const std::string& to)
     return rename(resolve_dos_name(from).c_str(), resolve_dos_name(to).c_str()) == 0;
 }
 
-/* The new name appears at once with the whole file behind it; a name taken in any case is refused. */
+/* True when the file system refuses what was asked of it as such, not the name (FAT, exFAT, CIFS without
+ * its Unix extensions, some FUSE file systems refuse links; some refuse a rename's flags). */
+static bool refused_by_file_system(int error_number)
+{
+    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS || error_number == EINVAL;
+}
+
+/* The whole of the file open as from into a file made exclusively under name; false + errno, the new
+ * file then removed. */
+static bool copy_into_new_name(int from, const std::string& name)
+{
+    int to = open(name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0660);
+    if (to < 0)
+        return false;
+    char block[16 * 1024];
+    ssize_t got = 0;
+    bool copied = lseek(from, 0, SEEK_SET) == 0;
+    while (copied && ((got = read(from, block, sizeof block)) > 0 || (got < 0 && errno == EINTR)))
+        for (ssize_t done = 0; copied && got > 0 && done < got;) {
+            ssize_t n = write(to, block + done, static_cast<size_t>(got - done));
+            copied = n > 0 || (n < 0 && errno == EINTR);
+            done += n > 0 ? n : 0;
+        }
+    copied = copied && got == 0 && fsync(to) == 0;
+    int saved = errno;
+    if (close(to) != 0 && errno != EINTR && copied) {
+        saved = errno;
+        copied = false;
+    }
+    if (!copied)
+        unlink(name.c_str());
+    errno = saved;
+    return copied;
+}
+
+/* The new name appears with the whole file behind it and never replaces a file; a name taken in any case
+ * is refused (EEXIST). A second name where links are allowed; where they are refused, the file is renamed
+ * to it without replacing (the old name is then gone), and where that is refused too, it is copied into a
+ * file made exclusively under the name. */
 bool link_new_dos_file(const std::string& existing, const std::string& name)
 {
-    return link(resolve_dos_name(existing).c_str(), resolve_dos_name(name).c_str()) == 0;
+    std::string from = resolve_dos_name(existing), to = resolve_dos_name(name);
+    if (link(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (!refused_by_file_system(errno))
+        return false;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (!refused_by_file_system(errno))
+        return false;
+    int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool copied = copy_into_new_name(fd, to);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return copied;
 }
 
 /* Read one line; bytes beyond max_length are read and dropped. */

@@ -32,7 +32,8 @@ bool dos_file_exists(const std::string& path);         // a regular file opens f
 bool dos_file_missing(const std::string& path);        // no entry of that name in any case (a dangling link is one)
 bool remove_dos_file(const std::string& path);         // false + errno
 bool rename_dos_file(const std::string& from, const std::string& to);           // atomic replace; false + errno
-bool link_new_dos_file(const std::string& existing, const std::string& name);   // a second name; EEXIST when taken
+bool link_new_dos_file(const std::string& existing,
+                       const std::string& name);   // a second name (or the only one where links are refused); EEXIST
 bool read_text_line(FILE* f, std::string& line,
                     size_t max_length);                   // line ends at LF, CR before it dropped; false at end
 bool write_text_line(FILE* f, const std::string& line);   // the line and CR LF

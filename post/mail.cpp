@@ -205,7 +205,9 @@ void save_mail(uint16_t recipient)
         write_shared_line(f, mail_buffer.lines[i], draft);
     finish_written_file(f, draft);
     post_letter(draft, recipient);
-    remove_file_checked(draft);
+    // Where the file system refuses links, the draft itself took the letter's name.
+    if (!remove_dos_file(draft) && errno != ENOENT)
+        fatal_file_error(errno, "delete", draft);
     fclose(f);
 }
 

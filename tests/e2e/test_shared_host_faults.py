@@ -602,3 +602,32 @@ def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large_and_is_n
     # The record's load reads the player file once and the working copy once more: one try, no second (the
     # record's saves open it for writing).
     assert len(reads) == 2, "\n".join(reads)
+
+
+# ---------------------------------------------------------------- file systems without links
+
+# What the file system refuses: links (FAT, exFAT, CIFS without its Unix extensions, some FUSE file systems),
+# and also a rename's flags.
+WITHOUT_LINKS = {
+    "links-refused": ["-e", "inject=link,linkat:error=EPERM"],
+    "links-and-rename-flags-refused": ["-e", "inject=link,linkat:error=EPERM", "-e", "inject=renameat2:error=EINVAL"],
+}
+
+
+@pytest.mark.parametrize("case", WITHOUT_LINKS)
+def test_a_letter_is_posted_where_links_are_refused_and_never_replaces_one(door_run, world, case):
+    earlier = b"0\r\nCoral Blue\r\nAn earlier letter\r\n"
+    (world.module / "1.1").write_bytes(earlier)
+    prefix = traced(["link", "linkat", "renameat2"]) + WITHOUT_LINKS[case]
+    door = door_run(world, seed=SEED, prefix=prefix)
+    text = "Posted without a link"
+    follow(door, INTRO + [
+        ("Post Office first? Y/n", "Y"), (wish("Coral Blue"), "W"), ("Press any key", " "),
+        ("of person to whom you wish to send : ", "1\r"), ("Esacape=Exit/Save", text + "\x1b"),
+        ("Message Sent", ""), ("Press any key", " "), (wish("Coral Blue"), "Q"), (wish("Coral Blue"), "Q"),
+        ("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert door.wait_exit() == 0, door.report()
+    assert (world.module / "1.1").read_bytes() == earlier
+    assert (world.module / "1.2").read_bytes() == f"0\r\nCoral Blue\r\n{text}\r\n".encode()
+    assert not (world.module / "0.new").exists()
+    assert "Runtime error" not in door.stderr(), door.report()
