@@ -69,7 +69,8 @@ static bool read_all_monsters(FILE* roster, std::vector<MonsterRecord>& monsters
 /* The file written anew beside path, then renamed over it in one step; on failure path is left as it was. */
 static int write_whole_file(const std::string& path, const std::function<bool(FILE*)>& write_contents)
 {
-    std::string part = path + ".oquaedit-part";
+    // A name of this process's own: a second oquaedit at the same time never writes into it.
+    std::string part = path + "." + std::to_string(getpid()) + ".oquaedit-part";
     FILE* f = create_new_file(part);
     if (!f)
         return file_failed(errno, "write", path);
@@ -283,24 +284,10 @@ static bool read_monster_lines(FILE* text, const std::string& path, std::vector<
     return all_monsters;
 }
 
-/* --import: the monsters of path's lines added after the roster's own, a roster made when there is none;
- * nothing is added when a line is not a monster. */
-static int import_roster(const std::string& path)
+/* The monsters added after the roster's own, the roster written anew; a roster made when there is none. */
+static int add_to_roster(const std::string& path, const std::vector<MonsterRecord>& added)
 {
-    FILE* text = open_dos_file(path, "rb");
-    if (!text)
-        return file_failed(errno, "open", path);
-    std::vector<MonsterRecord> added;
-    bool all_monsters = read_monster_lines(text, path, added);
-    bool read_failed = ferror(text);
-    int error = errno;
-    fclose(text);
-    if (read_failed)
-        return file_failed(error, "read", path);
-    if (!all_monsters) {
-        complain(std::string("nothing was added to ") + monster_file_name);
-        return exit_refused;
-    }
+    int error = 0;
     std::vector<MonsterRecord> monsters;
     if (FILE* roster = open_dos_file(monster_file_name, "rb")) {
         bool read = read_all_monsters(roster, monsters);
@@ -321,6 +308,33 @@ static int import_roster(const std::string& path)
     if (code == exit_done)
         printf("%zu monsters imported from %s to %s, which now holds %zu\n", added.size(), path.c_str(),
                monster_file_name, monsters.size());
+    return code;
+}
+
+/* --import: the monsters of path's lines added after the roster's own, a roster made when there is none;
+ * nothing is added when a line is not a monster. */
+static int import_roster(const std::string& path)
+{
+    FILE* text = open_dos_file(path, "rb");
+    if (!text)
+        return file_failed(errno, "open", path);
+    std::vector<MonsterRecord> added;
+    bool all_monsters = read_monster_lines(text, path, added);
+    bool read_failed = ferror(text);
+    int error = errno;
+    fclose(text);
+    if (read_failed)
+        return file_failed(error, "read", path);
+    if (!all_monsters) {
+        complain(std::string("nothing was added to ") + monster_file_name);
+        return exit_refused;
+    }
+    // The roster's read-modify-write holds its directory's lock, so a second import at once loses nothing.
+    int lock = lock_directory("");
+    if (lock < 0)
+        return file_failed(errno, "lock", "OQUA.lck");
+    int code = add_to_roster(path, added);
+    unlock_directory(lock);
     return code;
 }
 

@@ -75,11 +75,16 @@ static void delete_if_present(const std::string& path)
 /* Rebuild 3rdparty.dat through a temporary file: its lines in order, without
    the module's entries (each entry line and the line after it) when asked,
    then the module's own entry when asked. The rebuilt file is renamed over
-   the old one, so 3rdparty.dat is never missing and a failed step leaves it whole. */
+   the old one, so 3rdparty.dat is never missing and a failed step leaves it whole.
+   The whole read-modify-write holds LORD's directory's lock, as the door's
+   rebuilds do, so a second setup at the same time loses neither's entry. */
 static void rewrite_module_list(const char* temporary_name, bool remove_entries, bool add_entry)
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
     std::string temporary_path = setup_state.host_dir + temporary_name;
+    int lock = lock_directory(setup_state.host_dir);
+    if (lock < 0)
+        file_operation_failed(errno, "lock", setup_state.host_dir + "OQUA.lck");
     FILE* list = open_file_checked(list_path, "rb");
     FILE* temporary = create_file_checked(temporary_path);
     std::string entry = entry_line();
@@ -96,6 +101,7 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
     }
     close_file_checked(list, list_path);
     replace_or_fail(temporary, temporary_path, list_path);
+    unlock_directory(lock);
 }
 
 /* Every entry of the module goes, wherever it stands, each with the title line after it; the marker

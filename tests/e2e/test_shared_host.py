@@ -18,6 +18,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import threading
 from pathlib import Path
 
 import pytest
@@ -423,3 +424,61 @@ def test_two_accounts_of_one_group_play_on_one_board(door_run, open_root, umask,
     assert sorted(text_lines(world.module / "OQUA.log")) == ["0", "1"]
     for node in ("1", "2"):
         assert len(read_drop_file(world.host, node)) == 14
+
+
+# ---------------------------------------------------------------- two sysop tools at once
+
+def watched_while(path, action):
+    """What a reader (the host game, a door) finds under path again and again while action runs: the set of
+    sizes it saw."""
+    seen, done = set(), threading.Event()
+
+    def read():
+        while not done.is_set():
+            try:
+                seen.add(len(path.read_bytes()))
+            except FileNotFoundError:
+                seen.add(None)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    try:
+        action()
+    finally:
+        done.set()
+        reader.join()
+    return seen
+
+
+def at_once(*commands, cwd):
+    """The commands started together; their exit codes and standard error."""
+    runs = [subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE) for command in commands]
+    return [(run.wait(30), run.stderr.read().decode()) for run in runs]
+
+
+def test_two_imports_and_two_installs_at_once_lose_nothing_and_a_reader_sees_only_whole_files(world):
+    rounds = 10
+    roster = world.module / "Monster.dat"
+    (world.module / "one.txt").write_bytes(b"Sea Louse\titchy bite\t2\t40\t4\t1\tIt lets go.\r\n")
+    before = len(roster.read_bytes())
+    importing = [str(program("oquaedit")), "--import", "one.txt"]
+    results = []
+    sizes = watched_while(roster, lambda: results.extend(
+        result for _ in range(rounds) for result in at_once(importing, importing, cwd=world.module)))
+    assert all(code == 0 for code, _ in results), results
+    record = before // 2
+    assert len(roster.read_bytes()) == before + 2 * rounds * record
+    assert all(size is not None and size % record == 0 for size in sizes), sorted(sizes, key=str)
+
+    (world.host / "3rdparty.dat").write_bytes(MODULE_LIST)
+    installing = [str(program("oquasetup")), "--lord", f"{world.host}/", "--module", f"{world.module}/", "install"]
+    results = []
+    listing = world.host / "3rdparty.dat"
+    sizes = watched_while(listing, lambda: results.extend(
+        result for _ in range(rounds // 2) for result in at_once(installing, installing, cwd=world.module)))
+    assert all(code == 0 for code, _ in results), results
+    entry = f"{world.module}/oqua * {world.host}/\r\n".encode()
+    assert listing.read_bytes().count(entry) == rounds
+    entry_size = len(entry) + len(b"`!O`3quarine\r\n")
+    assert all(size is not None and (size - len(MODULE_LIST)) % entry_size == 0 for size in sizes), sizes
