@@ -66,11 +66,11 @@ void format_drop_lines(std::string lines[14])
     lines[13] = drop.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
 }
 
-/* The drop file's failure: the door's line on the console, with what went wrong in the log; a pause. */
-static void drop_file_message(const std::string& problem)
+/* The drop file's failure: the door's line on the console, the sysop's line in the log; a pause. */
+static void drop_file_message(const std::string& logged)
 {
     local_message("The INFO.* file was ** NOT ** found!!!");
-    log_message("The INFO.* file was ** NOT ** found!!! " + problem);
+    log_message(logged);
     sleep_ms(1500);
 }
 
@@ -168,7 +168,7 @@ void read_drop_file()
     int count;
     bool missing;
     if (!read_drop_lines(lines, count, problem, missing)) {
-        drop_file_message(missing ? problem + check_hint() : problem);
+        drop_file_message("The INFO.* file was ** NOT ** found!!! " + (missing ? problem + check_hint() : problem));
         end_program(0);
     }
     parse_drop_lines(lines);
@@ -189,20 +189,23 @@ bool write_drop_file()
     bool written = true;
     for (const std::string& line : lines)
         written = written && write_text_line(f, line);
-    Replacement notes;
-    written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
-    int saved = errno;
-    if (!written)
+    if (!written) {
+        int saved = errno;
         unlink(rebuilt.c_str());
-    fclose(f);
-    if (written)
-        report_replacement(notes, door_state.drop_file_path);
-    errno = saved;
-    return written;
+        fclose(f);
+        errno = saved;
+        return false;
+    }
+    Replacement notes;
+    if (!replace_file(f, rebuilt, door_state.drop_file_path, notes))
+        return false;
+    report_replacement(notes, door_state.drop_file_path);
+    return true;
 }
 
-/* The drop file could not be written back: the door's line on the console, why in the log; a pause. */
+/* The drop file could not be written back: the door's line on the console, what happened in the log; a
+ * pause. */
 void report_drop_file_unwritten()
 {
-    drop_file_message(drop_file_problem(" could not be written: ", errno));
+    drop_file_message(drop_file_problem(" could not be written back: ", errno));
 }

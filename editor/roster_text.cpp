@@ -73,18 +73,25 @@ static bool read_all_monsters(FILE* roster, std::vector<MonsterRecord>& monsters
 /* The file written anew beside path, then renamed over it in one step; on failure path is left as it was. */
 static int write_whole_file(const std::string& path, const std::function<bool(FILE*)>& write_contents)
 {
-    std::string part = path + ".oquaedit-part";
+    // A name of this process's own: a second oquaedit at the same time never writes into it.
+    std::string part = path + "." + std::to_string(getpid()) + ".oquaedit-part";
     FILE* f = create_new_file(part);
     if (!f)
         return file_failed(errno, "write", path);
+    if (!write_contents(f)) {
+        int error = errno;
+        unlink(part.c_str());
+        fclose(f);
+        return file_failed(error, "write", path);
+    }
     Replacement notes;
-    bool replaced = write_contents(f) && fflush(f) == 0 && replace_file(fileno(f), part, path, notes);
-    int error = errno;
-    close_dos_file(f);
-    if (replaced)
-        return exit_done;
-    unlink(part.c_str());
-    return file_failed(error, "write", path);
+    if (!replace_file(f, part, path, notes))
+        return file_failed(errno, "write", path);
+    for (const std::string& note : replacement_notes(notes, path))
+        complain(note);
+    if (notes.directory_error)
+        complain(unflushed_directory_note(path, "replaced", notes.directory_error));
+    return exit_done;
 }
 
 /* The character that keeps a text from standing in a line as it is; nullptr when there is none. */
@@ -493,25 +500,10 @@ static int read_roster_monsters(std::vector<MonsterRecord>& monsters)
     return read ? exit_done : file_failed(error, "read", monster_file_name);
 }
 
-/* --import: the monsters of path's lines added after the roster's own (or in its place with --replace), a
- * roster made when there is none; nothing is changed when a line is not a monster. */
-static int import_roster(const std::string& path, bool replace, bool utf8)
+/* The monsters added after the roster's own, or in their place, the roster written anew; a roster made
+ * when there is none. */
+static int add_to_roster(const std::string& path, const std::vector<MonsterRecord>& added, bool replace)
 {
-    std::string text;
-    if (!read_whole_text(path, text))
-        return file_failed(errno, errno == EFBIG ? "read" : "open", path);
-    if (!choose_encoding(text, path, utf8))
-        return exit_refused;
-    std::vector<MonsterRecord> added;
-    if (!read_monster_lines(text, utf8, path, added)) {
-        complain(std::string("nothing was ") + (replace ? "changed in " : "added to ") + monster_file_name);
-        return exit_refused;
-    }
-    if (replace && added.empty()) {
-        complain(path + " holds no monster, and --replace would empty the ocean; nothing was changed in " +
-                 monster_file_name);
-        return exit_refused;
-    }
     std::vector<MonsterRecord> monsters;
     int read = replace ? exit_done : read_roster_monsters(monsters);
     if (read != exit_done)
@@ -529,6 +521,34 @@ static int import_roster(const std::string& path, bool replace, bool utf8)
     else if (code == exit_done)
         printf("%zu monsters imported from %s to %s, which now holds %zu\n", added.size(), path.c_str(),
                monster_file_name, monsters.size());
+    return code;
+}
+
+/* --import: the monsters of path's lines added after the roster's own (or in its place with --replace), a
+ * roster made when there is none; nothing is changed when a line is not a monster. The roster's
+ * read-modify-write holds its directory's lock, so a second import at once loses nothing. */
+static int import_roster(const std::string& path, bool replace, bool utf8)
+{
+    std::string text;
+    if (!read_whole_text(path, text))
+        return file_failed(errno, errno == EFBIG ? "read" : "open", path);
+    if (!choose_encoding(text, path, utf8))
+        return exit_refused;
+    std::vector<MonsterRecord> added;
+    if (!read_monster_lines(text, utf8, path, added)) {
+        complain(std::string("nothing was ") + (replace ? "changed in " : "added to ") + monster_file_name);
+        return exit_refused;
+    }
+    if (replace && added.empty()) {
+        complain(path + " holds no monster, and --replace would empty the ocean; nothing was changed in " +
+                 monster_file_name);
+        return exit_refused;
+    }
+    int lock = lock_directory("");
+    if (lock < 0)
+        return file_failed(errno, "lock", "OQUA.lck");
+    int code = add_to_roster(path, added, replace);
+    unlock_directory(lock);
     return code;
 }
 

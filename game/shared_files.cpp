@@ -11,6 +11,7 @@
 #include "game/game.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,8 +58,8 @@ static bool copy_blocks(int from, int to, const std::string& source, const std::
  * open. 0 copied, 2 the source held or missing, 3 no destination, 4 a short write. */
 static int copy_attempt(const std::string& source, const std::string& destination, int& to)
 {
-    // Opened for writing too, as the host's own tools do, so a read-only source counts as held.
-    int from = open_dos_fd(source, O_RDWR);
+    // Only read, so only opened for reading: a file another account of the group made stays readable.
+    int from = open_dos_fd(source, O_RDONLY);
     if (from < 0)
         return 2;
     if (to < 0)
@@ -72,9 +73,9 @@ static int copy_attempt(const std::string& source, const std::string& destinatio
         return 3;
     }
     bool whole = copy_blocks(from, to, source, destination);
+    int saved = errno;   // a short write's own cause: a full disk, a quota, a file-size limit
     close(from);
-    if (!whole)
-        errno = ENOSPC;
+    errno = saved;
     return whole ? 0 : 4;
 }
 
@@ -96,8 +97,25 @@ bool file_is_present(const std::string& path)
     return dos_file_exists(path);
 }
 
+/* A board shared between accounts of one group needs the group's write right on both directories (the
+ * renames) and on the host's player file (the record's save); what another account owns without it is
+ * named in the log, since this account's visits may fail on it. */
+void warn_unshared_board()
+{
+    DoorState& door = door_state;
+    for (const std::string& path : {door.host_dir, door.module_dir, resolve_dos_name(door.player_file_path)}) {
+        struct stat st;
+        if (path.empty() || stat(path.c_str(), &st) != 0 || st.st_uid == geteuid() || (st.st_mode & S_IWGRP))
+            continue;
+        log_message(path + " belongs to another account and lacks the group's write right that a board shared" +
+                    " between accounts needs (chmod g+w).");
+    }
+}
+
 /* Tries for about a second while the source is held or missing; the last result, with errno from it.
- * A copy that fails is removed and closed: a partial copy is never used, the shared file stays as it was. */
+ * A copy that fails is removed and closed: a partial copy is never used, the shared file stays as it was.
+ * A short write (a full disk, a quota, the file-size limit) ends the tries at once: trying again would
+ * only fill the disk again for everything else on it. */
 static int copy_with_retries(const std::string& source, const std::string& copy, int& to)
 {
     int result = 0;
@@ -105,6 +123,8 @@ static int copy_with_retries(const std::string& source, const std::string& copy,
         result = copy_attempt(source, copy, to);
         if (result == 0)
             return result;
+        if (result == 4)
+            break;
         if (attempt < copy_attempts) {
             sleep_ms(copy_retry_pause_ms);
             act_on_signals();
@@ -170,7 +190,8 @@ int try_directory_lock(const std::string& dir)
     return lock;
 }
 
-/* The lock of a shared file's directory: a lock that another node holds for a second ends the visit. */
+/* The lock of a shared file's directory: a lock that another node holds for 10 seconds without a sign of
+ * life ends the visit. */
 int lock_shared_directory(const std::string& dir)
 {
     int lock = try_directory_lock(dir);
@@ -179,7 +200,7 @@ int lock_shared_directory(const std::string& dir)
         act_on_signals();   // a signal that came while the lock was tried ends the visit its own way
         if (saved == EWOULDBLOCK)
             sysop_message("Another node held " + resolve_dos_name(dir_with_slash(dir) + "OQUA.lck") +
-                          " for a second: this visit ends.");
+                          " for 10 seconds without a sign of life: this visit ends.");
         fatal_file_error(saved, "lock", dir_with_slash(dir) + "OQUA.lck");
     }
     return lock;
@@ -213,12 +234,9 @@ void finish_written_file(FILE* f, const std::string& path)
  * file's mode and group; it reaches the disk before the rename and the directory after it. */
 void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared)
 {
-    if (fflush(rebuilt_file) != 0)
-        abandon_written_file(rebuilt_file, "write", rebuilt);
     Replacement notes;
-    if (!replace_file(fileno(rebuilt_file), rebuilt, shared, notes))
-        abandon_written_file(rebuilt_file, "rename", rebuilt);
-    fclose(rebuilt_file);
+    if (!replace_file(rebuilt_file, rebuilt, shared, notes))
+        fatal_file_error(errno, notes.failed_step, rebuilt);
     report_replacement(notes, shared);
 }
 
@@ -324,7 +342,10 @@ void mark_staying_out()
     FILE* f = create_file_checked(path);
     write_shared_line(f, "is staying at the Dolphin's Rest.", path);
     write_shared_line(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
+    finish_written_file(f, path);
     close_file_checked(f, path);
+    if (!flush_directory(path))
+        log_message(unflushed_directory_note(path, "written", errno));
 }
 
 /* Every earlier line of the news, in order, cut to the length a line may have. */

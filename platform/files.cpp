@@ -139,6 +139,7 @@ bool link_new_dos_file(const std::string& existing, const std::string& name)
 /* Read one line; bytes beyond max_length are read and dropped. */
 bool read_text_line(FILE* f, std::string& line, size_t max_length)
 {
+    mark_held_locks();
     line.clear();
     int c = getc_unlocked(f);
     if (c == EOF)
@@ -158,15 +159,17 @@ bool read_text_line(FILE* f, std::string& line, size_t max_length)
 /* Lines end in CR LF, as DOS programs and the host game write them. */
 bool write_text_line(FILE* f, const std::string& line)
 {
+    mark_held_locks();
     if (!line.empty() && fwrite(line.data(), 1, line.size(), f) != line.size())
         return false;
     return fwrite("\r\n", 1, 2, f) == 2;
 }
 
-/* The close is where a write still buffered can fail, so its result is kept. */
+/* The close is where a write still buffered can fail, so its result is kept; a close that a signal
+ * interrupted has closed the file all the same. */
 bool close_dos_file(FILE* f)
 {
-    return fclose(f) == 0;
+    return fclose(f) == 0 || errno == EINTR;
 }
 
 /* A directory typed without its separator still joins with a file name; a drive's ":" counts as one. */

@@ -56,16 +56,12 @@ static void warn(const std::string& text)
 static void replace_or_fail(FILE* file, const std::string& written, const std::string& path)
 {
     Replacement notes;
-    if (fflush(file) != 0 || !replace_file(fileno(file), written, path, notes)) {
-        int saved = errno;
-        remove_dos_file(written);
-        file_operation_failed(saved, "rename", path);
-    }
-    close_file_checked(file, path);
-    if (notes.replaced_link)
-        warn(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
-    if (notes.group_lost)
-        warn(path + " could not keep the group of the file it replaced.");
+    if (!replace_file(file, written, path, notes))
+        file_operation_failed(errno, "rename", path);
+    for (const std::string& note : replacement_notes(notes, path))
+        warn(note);
+    if (notes.directory_error)
+        warn(unflushed_directory_note(path, "replaced", notes.directory_error));
 }
 
 /* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */
@@ -94,11 +90,16 @@ static std::string take_end_of_file_mark(std::vector<std::string>& lines)
    the module's entries (each entry line and the line after it) when asked,
    then the module's own entry when asked, before an end-of-file mark. The
    rebuilt file is renamed over the old one, so 3rdparty.dat is never missing
-   and a failed step leaves it whole. */
+   and a failed step leaves it whole. The whole read-modify-write holds LORD's
+   directory's lock, as the door's rebuilds do, so a second setup at the same
+   time loses neither's entry. */
 static void rewrite_module_list(const char* temporary_name, bool remove_entries, bool add_entry)
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
     std::string temporary_path = setup_state.host_dir + temporary_name;
+    int lock = lock_directory(setup_state.host_dir);
+    if (lock < 0)
+        file_operation_failed(errno, "lock", setup_state.host_dir + "OQUA.lck");
     FILE* list = open_file_checked(list_path, "rb");
     FILE* temporary = create_file_checked(temporary_path);
     std::string entry = entry_line();
@@ -121,6 +122,7 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
         write_line_checked(temporary, end_mark, temporary_path);
     close_file_checked(list, list_path);
     replace_or_fail(temporary, temporary_path, list_path);
+    unlock_directory(lock);
 }
 
 /* Every entry of the module goes, wherever it stands, each with the title line after it; the marker

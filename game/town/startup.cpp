@@ -40,6 +40,7 @@ static void start_visit(int argc, char** argv)
     if (console_headless())
         screen_stop_keeping_cells();   // no console will show the sysop's screen this visit
     sweep_leftovers();
+    warn_unshared_board();
     lock_player();
     add_exit_hook(end_of_visit_save);
     load_player_record();

@@ -84,7 +84,7 @@ def test_an_exported_roster_imports_into_an_empty_directory_as_the_same_records_
     assert len(data) == 4 * MONSTER_SIZE and records(data) == ROSTER
     assert edit(empty, "--export", "again.txt")[0] == 0
     assert (empty / "again.txt").read_bytes() == text
-    assert sorted(os.listdir(empty)) == ["Monster.dat", "again.txt"]
+    assert sorted(os.listdir(empty)) == ["Monster.dat", "OQUA.lck", "again.txt"]
 
 
 def test_import_appends_and_derives_the_paid_values_only_from_a_strength_given_alone(tmp_path):
@@ -201,7 +201,9 @@ def test_errors_name_the_file_and_give_their_exit_codes(tmp_path, arguments, fix
         make(tmp_path / name)
     before = snapshot(tmp_path)
     assert edit(tmp_path, *arguments) == (code, b"", (message.format(dir=tmp_path) + "\n").encode())
-    assert snapshot(tmp_path) == before
+    after = snapshot(tmp_path)
+    after.pop("OQUA.lck", None)   # the lock an import takes is made when missing and stays, as the door's does
+    assert after == before
 
 
 BOM = b"\xef\xbb\xbf"

@@ -14,11 +14,17 @@ the sysop uninstalls it again."""
 
 import datetime
 import os
+import shutil
 import stat
+import subprocess
+import tempfile
+import threading
+from pathlib import Path
 
 import pytest
 
-from conftest import decode_record, follow, install_for_lord35, read_drop_file, started_with, write_drop_file
+from conftest import (World, decode_record, follow, install_for_lord35, program, read_drop_file, started_with,
+                      write_drop_file)
 
 MODULE_LIST = b"`!L`2ord's Inn\r\nINN.EXE * \r\n"
 INTRO = [("Press any key", " ")] * 3
@@ -78,26 +84,29 @@ def make_world(world):
     return world
 
 
-def visit(door_run, world, number, script):
+def visit(door_run, world, number, script, prefix=()):
     """One whole visit of a player on his node; it must end normally."""
     write_drop(world, number)
-    door = door_run(world, seed=SEED, args=[PLAYERS[number][0], str(world.host)])
+    door = door_run(world, seed=SEED, args=[PLAYERS[number][0], str(world.host)], prefix=prefix)
     follow(door, script)
     assert door.wait_exit() == 0, door.report()
     return door
 
 
-def install_with_lord35(tool_run, world):
+def install_with_lord35(tool_run, world, prefix=()):
     """The sysop configures, installs, and answers Y to the LORD 3.5 question."""
-    install_for_lord35(tool_run("oquasetup", world.module), world.host, world.module)
+    setup = tool_run("oquasetup", world.module, prefix)
+    install_for_lord35(setup, world.host, world.module)
+    return setup
 
 
-def uninstall(tool_run, world):
-    setup = tool_run("oquasetup", world.module)
+def uninstall(tool_run, world, prefix=()):
+    setup = tool_run("oquasetup", world.module, prefix)
     setup.send("u")
     setup.wait_for("Oquarine has been UnInstalled\r\nPress a key\r\n")
     setup.send(" q")
     assert setup.wait_exit() == 0, setup.report()
+    return setup
 
 
 def date_text(day):
@@ -308,3 +317,175 @@ def test_created_files_take_0660_less_the_umask_and_replacing_files_keep_mode_an
 
     wrong = {label: (seen[label], expected[label]) for label in seen if seen[label] != expected[label]}
     assert not wrong, "\n".join(f"{label}: {got}, expected {want}" for label, (got, want) in wrong.items())
+
+
+# ---------------------------------------------------------------- directories that cannot be flushed
+
+def failing_directory_flushes(world):
+    """strace in front of a program, every fsync of the two directories failing with EIO (as a disk that fails
+    the flush of a directory's entries does) and nothing else touched. LeakSanitizer cannot run under ptrace."""
+    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-E", f"ASAN_OPTIONS={asan_options}", "-P", str(world.host),
+            "-P", str(world.module), "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"]
+
+
+def unflushed(path, done="replaced"):
+    return f"{path} was {done}, but its directory could not be flushed: Input/output error (error 5)"
+
+
+def test_a_directory_that_cannot_be_flushed_after_a_rename_is_a_note_and_the_whole_life_goes_on(
+        door_run, tool_run, world):
+    make_world(world)
+    prefix = failing_directory_flushes(world)
+    host, module = world.host, world.module
+    (host / "3rdparty.dat").write_bytes(MODULE_LIST)
+    setup = install_with_lord35(tool_run, world, prefix)
+    dying = visit(door_run, world, 0, dying_visit(), prefix)
+    renting = visit(door_run, world, 1, renting_visit(), prefix)
+    removal = uninstall(tool_run, world, prefix)
+
+    for tool in (setup, removal):
+        assert unflushed(f"{host}/3rdparty.dat").encode() in tool.output(), tool.report()
+    for door, node, notes in [
+            (dying, "1", [unflushed(f"{host}/LogNow.txt"), unflushed(f"{module}/OQUA.log"),
+                          unflushed(f"{module}/1.1", "posted"), unflushed(f"{host}/INFO.1")]),
+            (renting, "2", [unflushed(f"{host}/Out.1", "written"), unflushed(f"{host}/INFO.2")])]:
+        errors = door.stderr()
+        missing = [note for note in notes if f"oqua node {node}: {note}\n" not in errors]
+        assert not missing, f"not in the log: {missing}\n{door.report()}"
+        assert "Runtime error" not in errors and "NOT ** found" not in errors, door.report()
+    assert text_lines(regular(host, "LogNow.txt"))[-3:] == NEWS_ENTRY
+    assert "0" in text_lines(regular(module, "OQUA.log"))
+    assert text_lines(regular(host, "Out.1")) == ["is staying at the Dolphin's Rest.", f"{module}/oqua * {host}/"]
+    assert regular(host, "3rdparty.dat").read_bytes() == MODULE_LIST
+    assert decode_record(world.players()[1])["gold"] == RENTER_GOLD - 1000
+    for node in ("1", "2"):
+        assert len(read_drop_file(host, node)) == 14
+
+
+def test_an_import_whose_directory_cannot_be_flushed_after_the_rename_says_so_and_succeeds(world):
+    roster = world.module / "roster.txt"
+    roster.write_bytes(b"Sea Louse\titchy bite\t2\t40\t4\t1\tIt lets go.\r\n")
+    before = (world.module / "Monster.dat").read_bytes()
+    done = subprocess.run([*failing_directory_flushes(world), str(program("oquaedit")), "--import", "roster.txt"],
+                          cwd=world.module, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    assert done.stderr.decode() == f"oquaedit: {unflushed('Monster.dat')}\n"
+    after = (world.module / "Monster.dat").read_bytes()
+    assert after.startswith(before) and len(after) == len(before) * 3 // 2
+
+
+# ---------------------------------------------------------------- two accounts of one group
+
+GROUP_ID, SYSOP_ID, BBS_ID = 46100, 46101, 46102   # numbers no account of this machine has
+
+
+@pytest.fixture
+def open_root():
+    """A directory that every account can reach (pytest's own are its user's alone), removed after the test."""
+    root = Path(tempfile.mkdtemp(prefix="oqua-accounts-"))
+    os.chmod(root, 0o755)
+    yield root
+    shutil.rmtree(root)
+
+
+def as_account(uid):
+    """A program run under another account of the board's group, as setpriv starts it."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={GROUP_ID}", "--clear-groups"]
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run programs as two accounts")
+@pytest.mark.parametrize("umask, unwritable", [(0o022, False), (0o027, False), (0o022, True)],
+                         ids=["umask-022", "umask-027", "module-directory-not-the-groups"])
+def test_two_accounts_of_one_group_play_on_one_board(door_run, open_root, umask, unwritable):
+    board = open_root / "board"
+    board.mkdir()
+    world = World(board, players=2)
+    write_drop_file(world.host, "2", player_number=1, handle="Barnacle Bill")
+    # A board set up for several accounts: the directories the group's and setgid, the host's files
+    # the group's to read and write.
+    for directory in (board, world.host, world.module):
+        os.chown(directory, SYSOP_ID, GROUP_ID)
+        os.chmod(directory, 0o2770)
+    for path in [*world.host.iterdir(), *world.module.iterdir()]:
+        os.chown(path, SYSOP_ID, GROUP_ID, follow_symlinks=False)
+        if not path.is_symlink():
+            os.chmod(path, 0o660)
+    if unwritable:
+        os.chmod(world.module, 0o2750)
+    quits = [INTRO + [("Post Office first? Y/n", "n"), (f"State your wish {name} : ", "Q"),
+                      ("You awaken on the beach.", ""), ("Press any key", " ")]
+             for name in ("Coral Blue", "Barnacle Bill")]
+    with started_with(umask=umask):
+        if unwritable:
+            door = door_run(world, seed=SEED, args=["2", str(world.host)], prefix=as_account(BBS_ID))
+            warning = (f"oqua node 2: {world.module}/ belongs to another account and lacks the group's write right"
+                       " that a board shared between accounts needs (chmod g+w).")
+            door.wait_until(lambda: warning in door.stderr().splitlines(), what="the warning in the log")
+            return
+        for node, account, script in [("1", SYSOP_ID, quits[0]), ("2", BBS_ID, quits[1])]:
+            door = door_run(world, seed=SEED, args=[node, str(world.host)], prefix=as_account(account))
+            follow(door, script)
+            assert door.wait_exit() == 0, door.report()
+            assert "write right" not in door.stderr(), door.report()
+    assert sorted(text_lines(world.module / "OQUA.log")) == ["0", "1"]
+    for node in ("1", "2"):
+        assert len(read_drop_file(world.host, node)) == 14
+
+
+# ---------------------------------------------------------------- two sysop tools at once
+
+def watched_while(path, action):
+    """What a reader (the host game, a door) finds under path again and again while action runs: the set of
+    sizes it saw."""
+    seen, done = set(), threading.Event()
+
+    def read():
+        while not done.is_set():
+            try:
+                seen.add(len(path.read_bytes()))
+            except FileNotFoundError:
+                seen.add(None)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    try:
+        action()
+    finally:
+        done.set()
+        reader.join()
+    return seen
+
+
+def at_once(*commands, cwd):
+    """The commands started together; their exit codes and standard error."""
+    runs = [subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE) for command in commands]
+    return [(run.wait(30), run.stderr.read().decode()) for run in runs]
+
+
+def test_two_imports_and_two_installs_at_once_lose_nothing_and_a_reader_sees_only_whole_files(world):
+    rounds = 10
+    roster = world.module / "Monster.dat"
+    (world.module / "one.txt").write_bytes(b"Sea Louse\titchy bite\t2\t40\t4\t1\tIt lets go.\r\n")
+    before = len(roster.read_bytes())
+    importing = [str(program("oquaedit")), "--import", "one.txt"]
+    results = []
+    sizes = watched_while(roster, lambda: results.extend(
+        result for _ in range(rounds) for result in at_once(importing, importing, cwd=world.module)))
+    assert all(code == 0 for code, _ in results), results
+    record = before // 2
+    assert len(roster.read_bytes()) == before + 2 * rounds * record
+    assert all(size is not None and size % record == 0 for size in sizes), sorted(sizes, key=str)
+
+    (world.host / "3rdparty.dat").write_bytes(MODULE_LIST)
+    installing = [str(program("oquasetup")), "--lord", f"{world.host}/", "--module", f"{world.module}/", "install"]
+    results = []
+    listing = world.host / "3rdparty.dat"
+    sizes = watched_while(listing, lambda: results.extend(
+        result for _ in range(rounds // 2) for result in at_once(installing, installing, cwd=world.module)))
+    assert all(code == 0 for code, _ in results), results
+    entry = f"{world.module}/oqua * {world.host}/\r\n".encode()
+    assert listing.read_bytes().count(entry) == rounds
+    entry_size = len(entry) + len(b"`!O`3quarine\r\n")
+    assert all(size is not None and (size - len(MODULE_LIST)) % entry_size == 0 for size in sizes), sizes

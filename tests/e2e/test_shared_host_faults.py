@@ -8,6 +8,7 @@ endless ends the visit at once. A held lock is given up after a while, and a
 SIGTERM ends a node that waits for anything at start-up. The next visit of
 any player sweeps away what no running visit holds, and nothing else."""
 
+import fcntl
 import os
 import random
 import re
@@ -15,12 +16,13 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from conftest import (World, decode_record, drop_lines, follow, make_record, open_paths, program,
+from conftest import (World, decode_record, drop_lines, follow, make_record, open_paths, program, read_drop_file,
                       started_with, write_drop_file, write_player_file)
 from visit_driver import PipeVisit, run_pipe_visits
 
@@ -237,16 +239,82 @@ def test_a_lock_held_by_a_stopped_node_is_given_up_with_the_error_report(door_ru
     door = door_run(world)
     to_the_played_today_check(door)
     asked = time.monotonic()
-    code = door.wait_exit(timeout=10)
+    code = door.wait_exit(timeout=20)
     waited = time.monotonic() - asked
     assert code == 1, door.report()
-    assert 0.5 <= waited <= 8, f"gave up after {waited:.1f} s"
+    assert 9.9 <= waited <= 15, f"gave up after {waited:.1f} s"
     errors = door.stderr()
     assert "Runtime error" in errors and str(lock) in errors, errors
-    assert f"oqua node 1: Another node held {lock} for a second: this visit ends." in errors.splitlines(), errors
+    assert f"oqua node 1: Another node held {lock} for 10 seconds without a sign of life: this visit ends." in errors.splitlines(), errors
     assert world.players() == before, decode_record(world.players()[0])
     assert len(world.drop_file()) == 14
     assert b"OQUA Main Menu" not in door.output()
+
+
+WAITERS = 16
+
+
+def waiting_board(root):
+    """LORD's directory with a player for each of the waiting nodes, each with his node's drop file."""
+    world = World(root)
+    write_player_file(world.host, [make_record(f"Waiter {n}", number=n) for n in range(WAITERS)])
+    for n in range(WAITERS):
+        write_drop_file(world.host, str(n + 1), player_number=n, handle=f"Waiter {n}")
+    return world
+
+
+def waiting_visits(world, errors_dir):
+    """Every waiter's visit: the story, no post office (the played-today check takes the module's lock),
+    then Quit (the registry's line takes it again)."""
+    errors_dir.mkdir()
+    environment = {k: v for k, v in os.environ.items() if k not in ("OQUA_CONSOLE", "OQUA_SEED")}
+    environment["OQUA_SEED"] = str(SEED)
+    return [PipeVisit(world.module, str(n + 1), world.host,
+                      INTRO + [("Post Office first? Y/n", "n"), (wish(f"Waiter {n}"), "Q"),
+                               ("You awaken on the beach.", ""), ("Press any key", " ")],
+                      environment, errors_dir / f"node{n + 1}.err") for n in range(WAITERS)]
+
+
+def test_sixteen_nodes_wait_for_a_lock_holder_stopped_for_five_seconds(tmp_path, stopped_holder):
+    world = waiting_board(tmp_path)
+    holder = stopped_holder(world.module / "OQUA.lck")
+    program("oqua")
+    started = time.monotonic()
+    visits = waiting_visits(world, tmp_path / "errors")
+    resumed = threading.Timer(5, holder.kill)
+    resumed.start()
+    try:
+        codes = run_pipe_visits(visits, timeout=40)
+    finally:
+        resumed.cancel()
+    took = time.monotonic() - started
+    assert codes == [0] * WAITERS, "\n".join(v.report() for v, c in zip(visits, codes) if c != 0)
+    assert took >= 5, f"the visits ended after {took:.1f} s, before the holder went on"
+    registry = (world.module / "OQUA.log").read_bytes()
+    assert sorted(registry.split(b"\r\n")[:-1], key=int) == [str(n).encode() for n in range(WAITERS)]
+
+
+def test_nodes_give_up_a_lock_holder_stopped_for_longer_than_ten_seconds_keeping_what_they_can(
+        tmp_path, stopped_holder):
+    world = waiting_board(tmp_path)
+    lock = world.module / "OQUA.lck"
+    stopped_holder(lock)   # stopped until every visit has ended
+    records = world.players()
+    program("oqua")
+    started = time.monotonic()
+    visits = waiting_visits(world, tmp_path / "errors")
+    codes = run_pipe_visits(visits, timeout=40)
+    took = time.monotonic() - started
+    assert codes == [1] * WAITERS, "\n".join(v.report() for v, c in zip(visits, codes) if c != 1)
+    assert took >= 10, f"the visits gave up after {took:.1f} s"
+    given_up = f"Another node held {lock} for 10 seconds without a sign of life: this visit ends."
+    for n, visit in enumerate(visits):
+        errors = visit.errors_path.read_text(errors="replace")
+        assert f"oqua node {n + 1}: {given_up}" in errors.splitlines(), visit.report()
+        assert len(read_drop_file(world.host, str(n + 1))) == 14
+    assert world.players() == records
+    assert not (world.module / "OQUA.log").exists()
+    assert leftovers(world.host, world.module) == []
 
 
 def reading_an_endless_drop_file(world, door_run, stopped_holder):
@@ -432,3 +500,135 @@ def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door
     assert at_sea.wait_exit() == 0, at_sea.report()
     assert leftovers(host, module) == []
     assert not changed(never_ours), changed(never_ours)
+
+
+def door_of(tracer):
+    """The pid of the program that strace started, once it runs."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+        except OSError:
+            children = []
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise AssertionError("strace started no program")
+
+
+def test_a_leftover_name_taken_anew_while_the_sweep_looks_at_it_keeps_its_new_file(tmp_path):
+    world = World(tmp_path)
+    stale = world.module / "OquaPLay.7"
+    stale.write_bytes(b"stale\r\n")
+    # The sweep pauses before it locks the stale file it has opened; meanwhile a new visit's copy, locked,
+    # takes the name.
+    command = traced(["flock"]) + ["-P", str(stale), "-e", "inject=flock:delay_enter=2000000",
+                                   str(world.module / "oqua"), "1", str(world.host)]
+    program("oqua")
+    tracer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              cwd=str(world.module))
+    try:
+        door = door_of(tracer)
+        deadline = time.monotonic() + 10
+        while str(stale) not in open_paths(door) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        assert str(stale) in open_paths(door), "the sweep never opened the stale file"
+        fresh = world.module / "fresh copy"
+        fresh.write_bytes(b"a running visit's copy\r\n")
+        holder = os.open(fresh, os.O_RDONLY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        os.rename(fresh, stale)
+        _, errors = tracer.communicate(timeout=20)   # the caller hangs up: the visit ends
+    finally:
+        tracer.kill()
+        tracer.wait()
+    assert tracer.returncode == 0, errors
+    assert stale.exists(), f"the new file under the name was swept: {sorted(os.listdir(world.module))}"
+    assert stale.read_bytes() == b"a running visit's copy\r\n"
+    os.close(holder)
+
+
+def test_a_new_file_that_cannot_be_locked_ends_the_visit_instead_of_standing_unlocked(tmp_path):
+    world = World(tmp_path)
+    command = traced(["flock"]) + ["-e", "inject=flock:error=ENOLCK", str(world.module / "oqua"), "1",
+                                   str(world.host)]
+    program("oqua")
+    done = subprocess.run(command, input=b"", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          cwd=str(world.module), timeout=20)
+    errors = done.stderr.decode()
+    copy = world.module / "OquaPLay.0"
+    assert f"oqua node 1: Runtime error 37 (No locks available) create {copy}\n" in errors, errors
+    assert not copy.exists()
+
+
+# ---------------------------------------------------------------- errors that keep their cause
+
+# (what ends the visit, what fails, the exit code, the drop file's line in the log)
+UNWRITTEN_DROP_FILES = {
+    "the-time-limit": (dict(minutes=-1), ["-P", "{host}/OquaINFO.1", "-e", "inject=rename:error=EACCES"], 0,
+                       "{host}/INFO.1 could not be written back: Permission denied (error 13)."),
+    "a-run-time-error": ({}, ["-e", "inject=flock:error=ENOLCK"], 1,
+                         "{host}/INFO.1 could not be written back: No locks available (error 37)."),
+}
+
+
+@pytest.mark.parametrize("case", UNWRITTEN_DROP_FILES)
+def test_a_drop_file_that_cannot_be_written_back_is_logged_so_and_keeps_the_ends_exit_code(tmp_path, case):
+    drop_values, faults, code, line = UNWRITTEN_DROP_FILES[case]
+    world = World(tmp_path, **drop_values)
+    host = str(world.host)
+    command = traced(["rename", "flock"]) + [part.format(host=host) for part in faults]
+    program("oqua")
+    done = subprocess.run(command + [str(world.module / "oqua"), "1", host], input=b"",
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=str(world.module), timeout=20)
+    errors = done.stderr.decode()
+    assert done.returncode == code, errors
+    assert f"oqua node 1: {line.format(host=host)}\n" in errors, errors
+    assert NOT_FOUND not in errors, errors
+
+
+def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large_and_is_not_tried_again(door_run, world,
+                                                                                                 tmp_path):
+    with open(world.host / "PLAYER.DAT", "ab") as players:
+        players.write(b"\0" * (256 << 10))
+    trace = tmp_path / "trace"
+    prefix = traced(["openat"], output=trace) + ["-P", str(world.host / "PLAYER.DAT")]
+    with started_with(file_size=64 << 10):
+        door = door_run(world, prefix=prefix)
+        assert door.wait_exit(timeout=10) == 1, door.report()
+    copy = world.module / "OquaPLay.0"
+    assert f"oqua node 1: Runtime error 27 (File too large) copy {copy}\n" in door.stderr(), door.report()
+    assert not copy.exists()
+    reads = [line for line in trace.read_text().splitlines() if "O_RDONLY" in line]
+    # The record's load reads the player file once and the working copy once more: one try, no second (the
+    # record's saves open it for writing).
+    assert len(reads) == 2, "\n".join(reads)
+
+
+# ---------------------------------------------------------------- file systems without links
+
+# What the file system refuses: links (FAT, exFAT, CIFS without its Unix extensions, some FUSE file systems),
+# and also a rename's flags.
+WITHOUT_LINKS = {
+    "links-refused": ["-e", "inject=link,linkat:error=EPERM"],
+    "links-and-rename-flags-refused": ["-e", "inject=link,linkat:error=EPERM", "-e", "inject=renameat2:error=EINVAL"],
+}
+
+
+@pytest.mark.parametrize("case", WITHOUT_LINKS)
+def test_a_letter_is_posted_where_links_are_refused_and_never_replaces_one(door_run, world, case):
+    earlier = b"0\r\nCoral Blue\r\nAn earlier letter\r\n"
+    (world.module / "1.1").write_bytes(earlier)
+    prefix = traced(["link", "linkat", "renameat2"]) + WITHOUT_LINKS[case]
+    door = door_run(world, seed=SEED, prefix=prefix)
+    text = "Posted without a link"
+    follow(door, INTRO + [
+        ("Post Office first? Y/n", "Y"), (wish("Coral Blue"), "W"), ("Press any key", " "),
+        ("of person to whom you wish to send : ", "1\r"), ("Esacape=Exit/Save", text + "\x1b"),
+        ("Message Sent", ""), ("Press any key", " "), (wish("Coral Blue"), "Q"), (wish("Coral Blue"), "Q"),
+        ("You awaken on the beach.", ""), ("Press any key", " ")])
+    assert door.wait_exit() == 0, door.report()
+    assert (world.module / "1.1").read_bytes() == earlier
+    assert (world.module / "1.2").read_bytes() == f"0\r\nCoral Blue\r\n{text}\r\n".encode()
+    assert not (world.module / "0.new").exists()
+    assert "Runtime error" not in door.stderr(), door.report()

@@ -59,7 +59,8 @@ def test_install_twice_then_uninstall_once_gives_the_list_back_line_for_line(too
     setup.send(" q")
     assert setup.wait_exit() == 0
     assert (lord / "3rdparty.dat").read_bytes() == "".join(line + "\r\n" for line in original).encode()
-    assert sorted(p.name for p in lord.iterdir()) == ["3rdparty.dat"]
+    # The rebuilds of 3rdparty.dat took LORD's directory's lock, which stays as the door's does.
+    assert sorted(p.name for p in lord.iterdir()) == ["3rdparty.dat", "OQUA.lck"]
     assert sorted(p.name for p in oqua.iterdir()) == ["oqua"]
     assert setup.terminal.settings() == setup.settings_before
 

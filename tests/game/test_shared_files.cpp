@@ -98,30 +98,45 @@ INSTANTIATE_TEST_SUITE_P(Results, CopyWholeFile,
                                            FailedCopy{"a_full_disk", "source", "copy", 1024, 4, false}),
                          [](const ::testing::TestParamInfo<FailedCopy>& info) { return std::string(info.param.what); });
 
-// Root may open a read-only file for writing, so the copy is made as nobody.
-TEST(CopyWholeFile, AReadOnlySourceCountsAsHeld)
+struct ProtectedSource {
+    const char* what;
+    mode_t mode;        // the source's permission bits
+    int result;         // what the copy returns
+    const char* copy;   // what the destination then holds
+};
+
+// A source that this account may only read copies (another account of the group made it under umask 022);
+// one it may not read at all counts as held and leaves the destination untouched. Root reads anything, so
+// the copy is made as nobody.
+TEST(CopyWholeFile, AReadOnlySourceCopiesAndAnUnreadableOneCountsAsHeld)
 {
-    TinyWorld world = tiny_world();
-    std::string dir = make_temp_dir();
-    chmod(dir.c_str(), 0777);
-    write_file(dir + "source", "read only");
-    chmod((dir + "source").c_str(), 0444);
-    write_file(dir + "copy", "untouched");
-    chmod((dir + "copy").c_str(), 0666);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(77);
-        _exit(copy_whole_file(dir + "source", dir + "copy"));
+    const ProtectedSource cases[] = {
+        {"read-only", 0444, 0, "read only"},
+        {"unreadable", 0200, 2, "untouched"},
+    };
+    for (const ProtectedSource& c : cases) {
+        TinyWorld world = tiny_world();
+        std::string dir = make_temp_dir();
+        chmod(dir.c_str(), 0777);
+        write_file(dir + "source", "read only");
+        chmod((dir + "source").c_str(), c.mode);
+        write_file(dir + "copy", "untouched");
+        chmod((dir + "copy").c_str(), 0666);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(77);
+            _exit(copy_whole_file(dir + "source", dir + "copy"));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "cannot run as an unprivileged user here";
+        EXPECT_EQ(WEXITSTATUS(status), c.result) << c.what;
+        EXPECT_EQ(read_file(dir + "copy"), c.copy) << c.what;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot run as an unprivileged user here";
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(read_file(dir + "copy"), "untouched");
 }
 
 TEST(FileIsPresent, OnlyFilesThatOpenForReadingCount)

@@ -51,7 +51,7 @@ static pid_t lock_in_child(const std::string& dir, bool in_turns)
 
 static void on_alarm(int) {}
 
-// A node stopped while it holds the lock holds nobody for more than about a second; a signal ends the
+// A node stopped while it holds the lock holds nobody for more than 10 seconds; a signal ends the
 // tries at once, also one that comes between two of them (it is sent again and again until they end).
 TEST(LockDirectory, GivesUpOnALockHeldElsewhereAndOnASignal)
 {
@@ -63,8 +63,8 @@ TEST(LockDirectory, GivesUpOnALockHeldElsewhereAndOnASignal)
     EXPECT_EQ(lock_directory(dir), -1);
     EXPECT_EQ(errno, EWOULDBLOCK);
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_GT(waited, std::chrono::milliseconds(9900));
+    EXPECT_LT(waited, std::chrono::seconds(13));
 
     struct sigaction action = {};
     action.sa_handler = on_alarm;
@@ -102,6 +102,39 @@ TEST(LockDirectory, WaitsWhileTheLockChangesHands)
     EXPECT_GE(fd, 0) << "errno " << errno;
     unlock_directory(fd);
     waitpid(holders, nullptr, 0);
+}
+
+// A holder that works slowly under the lock for longer than the 10 seconds, marking it at each step, is
+// waited for; a lock file deleted under a holder is taken anew, and the directory still keeps the two apart.
+TEST(LockDirectory, WaitsForASlowHolderThatMarksItsStepsAndKeepsADeletedLockFileExclusive)
+{
+    std::string dir = make_temp_dir();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = lock_directory(dir);
+        write(ready[1], fd >= 0 ? "y" : "n", 1);
+        unlink((dir + "OQUA.lck").c_str());   // a clean-up job's work, while the holder is busy
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(11000);
+        while (std::chrono::steady_clock::now() < end) {
+            usleep(300000);   // one slow step (a flush on a busy disk), then the next
+            mark_held_locks();
+        }
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    auto start = std::chrono::steady_clock::now();
+    int fd = lock_directory(dir);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(fd, 0) << "errno " << errno;
+    EXPECT_GT(waited, std::chrono::milliseconds(9000)) << "taken while the holder still worked";
+    unlock_directory(fd);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 // Taken again by its holder (an end of the visit inside a rebuild) the lock is counted, not waited for;
