@@ -154,21 +154,29 @@ static void decode_pending(int64_t now)
     }
 }
 
+/* Bytes the terminal sent at now_ms (none: only time has passed), decoded as far as they make whole keys. */
+void console_keys_feed(const std::string& bytes, int64_t now_ms)
+{
+    if (!bytes.empty()) {
+        typed.pending += bytes;
+        typed.pending_ms = now_ms;
+    }
+    decode_pending(now_ms);
+}
+
 /* Take what the terminal has sent and decode it; a terminal that has hung up leaves the console headless. */
 void console_read_input()
 {
     if (console_headless())
         return;
-    uint8_t buffer[256];
+    char buffer[256];
+    std::string sent;
     ssize_t n;
-    while ((n = read(console_fd(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) {
-            typed.pending.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-            typed.pending_ms = monotonic_ms();
-        }
-    }
+    while ((n = read(console_fd(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            sent.append(buffer, static_cast<size_t>(n));
     bool failed = n < 0 && errno != EAGAIN;
-    decode_pending(monotonic_ms());
+    console_keys_feed(sent, monotonic_ms());
     struct pollfd p = {console_fd(), POLLIN, 0};
     bool hung_up = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     if (hung_up || failed)

@@ -212,7 +212,7 @@ void log_mode_chosen(bool stdio_is_caller);    // the drop file has said whose s
 void local_message(const std::string& text);   // a line on the console only
 void log_message(const std::string& text);     // a line in the sysop's log only
 void sysop_message(const std::string& text);   // a line on the console and in the log
-void report_replacement(const Replacement& notes, const std::string& shared);   // a replaced link, a lost group
+void report_replacement(const Replacement& notes, const std::string& shared);   // a link, a group, a directory
 void log_release();   // the console gave its terminal back: the lines kept back written
 
 // screen.cpp
@@ -282,6 +282,7 @@ uint8_t console_get_key();                           // DOS keyboard: a byte, or
 bool console_take_extended_key(uint8_t scan_code);   // that key from among the waiting ones, out of turn; false if none
 void console_keys_drop_pending();                    // bytes of a terminal that has gone or is new, dropped
 void console_keys_reset();                           // no key waiting, nothing half decoded
+void console_keys_feed(const std::string& bytes, int64_t now_ms);   // bytes sent at now_ms (console_read_input's)
 
 // code_page.cpp
 size_t cp437_utf8_size(uint8_t c);                            // bytes of a code page 437 byte as UTF-8

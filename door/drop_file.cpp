@@ -65,11 +65,11 @@ void format_drop_lines(std::string lines[14])
     lines[13] = drop.clean_mode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
 }
 
-/* The drop file's failure: the door's line on the console, with what went wrong in the log; a pause. */
-static void drop_file_message(const std::string& problem)
+/* The drop file's failure: the door's line on the console, the sysop's line in the log; a pause. */
+static void drop_file_message(const std::string& logged)
 {
     local_message("The INFO.* file was ** NOT ** found!!!");
-    log_message("The INFO.* file was ** NOT ** found!!! " + problem);
+    log_message(logged);
     sleep_ms(1500);
 }
 
@@ -148,7 +148,7 @@ void read_drop_file()
         problem = resolve_dos_name(door_state.drop_file_path) + " is no drop file: its fourteen lines do not end" +
                   " within " + std::to_string(drop_file_bound) + " bytes.";
     if (!problem.empty()) {
-        drop_file_message(problem);
+        drop_file_message("The INFO.* file was ** NOT ** found!!! " + problem);
         end_program(0);
     }
     parse_drop_lines(lines);
@@ -169,20 +169,23 @@ bool write_drop_file()
     bool written = true;
     for (const std::string& line : lines)
         written = written && write_text_line(f, line);
-    Replacement notes;
-    written = written && fflush(f) == 0 && replace_file(fileno(f), rebuilt, door_state.drop_file_path, notes);
-    int saved = errno;
-    if (!written)
+    if (!written) {
+        int saved = errno;
         unlink(rebuilt.c_str());
-    fclose(f);
-    if (written)
-        report_replacement(notes, door_state.drop_file_path);
-    errno = saved;
-    return written;
+        fclose(f);
+        errno = saved;
+        return false;
+    }
+    Replacement notes;
+    if (!replace_file(f, rebuilt, door_state.drop_file_path, notes))
+        return false;
+    report_replacement(notes, door_state.drop_file_path);
+    return true;
 }
 
-/* The drop file could not be written back: the door's line on the console, why in the log; a pause. */
+/* The drop file could not be written back: the door's line on the console, what happened in the log; a
+ * pause. */
 void report_drop_file_unwritten()
 {
-    drop_file_message(drop_file_problem(" could not be written: ", errno));
+    drop_file_message(drop_file_problem(" could not be written back: ", errno));
 }

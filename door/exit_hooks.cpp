@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,7 @@ struct ExitHookChain {
     std::vector<void (*)()> hooks;   // run last-added first when the program is ended
     size_t door_depth = 0;           // hooks below the door's own one when it was added
     bool door_added = false;         // the door's own hook is on the chain
+    int exit_code = 0;               // the end under way: 1 once a run-time error has begun it
 };
 
 static ExitHookChain exit_chain;   // the chain of this run
@@ -48,6 +50,7 @@ void clear_exit_hooks()
 /* Run the exit-hook chain, last added first, then end the program; a hook that ends it again finds the rest. */
 void end_program(int exit_code)
 {
+    exit_chain.exit_code = std::max(exit_chain.exit_code, exit_code);
     clock_thaw();
     line_begin_farewell();
     while (!exit_chain.hooks.empty()) {
@@ -62,8 +65,10 @@ void end_program(int exit_code)
 /* End the program without the rest of the chain: the door's own end has already given everything back. */
 void end_at_once(int exit_code)
 {
-    program_end_handler(exit_code);
-    _exit(exit_code);
+    // A run-time error's exit code 1 stays whatever the rest of the way out meets.
+    exit_chain.exit_code = std::max(exit_chain.exit_code, exit_code);
+    program_end_handler(exit_chain.exit_code);
+    _exit(exit_chain.exit_code);
 }
 
 /* A run-time error report for the sysop, then the chain; the exit code is 1. */

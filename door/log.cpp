@@ -98,7 +98,8 @@ static void write_stderr(const std::string& text)
 {
     size_t done = 0;
     ssize_t n = 0;
-    while (done < text.size() && ((n = write(2, text.data() + done, text.size() - done)) > 0 || errno == EINTR))
+    while (done < text.size() &&
+           ((n = write(2, text.data() + done, text.size() - done)) > 0 || (n < 0 && errno == EINTR)))
         done += n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -124,10 +125,10 @@ void sysop_message(const std::string& text)
 void report_replacement(const Replacement& notes, const std::string& shared)
 {
     std::string path = resolve_dos_name(shared);
-    if (notes.replaced_link)
-        sysop_message(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
-    if (notes.group_lost)
-        sysop_message(path + " could not keep the group of the file it replaced.");
+    for (const std::string& note : replacement_notes(notes, path))
+        sysop_message(note);
+    if (notes.directory_error)
+        log_message(unflushed_directory_note(path, "replaced", notes.directory_error));
 }
 
 /* The console has given its terminal back: the lines kept back for it are written now. */

@@ -73,14 +73,20 @@ static int write_whole_file(const std::string& path, const std::function<bool(FI
     FILE* f = create_new_file(part);
     if (!f)
         return file_failed(errno, "write", path);
+    if (!write_contents(f)) {
+        int error = errno;
+        unlink(part.c_str());
+        fclose(f);
+        return file_failed(error, "write", path);
+    }
     Replacement notes;
-    bool replaced = write_contents(f) && fflush(f) == 0 && replace_file(fileno(f), part, path, notes);
-    int error = errno;
-    close_dos_file(f);
-    if (replaced)
-        return exit_done;
-    unlink(part.c_str());
-    return file_failed(error, "write", path);
+    if (!replace_file(f, part, path, notes))
+        return file_failed(errno, "write", path);
+    for (const std::string& note : replacement_notes(notes, path))
+        complain(note);
+    if (notes.directory_error)
+        complain(unflushed_directory_note(path, "replaced", notes.directory_error));
+    return exit_done;
 }
 
 /* The character that keeps a text from standing in a line as it is; nullptr when there is none. */

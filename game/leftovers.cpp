@@ -4,9 +4,13 @@
  * and temporaries: a whole copy of the host's player file among them. Every
  * visit, as it starts, removes the files of these names that no running
  * visit holds. A running visit keeps each of its files open and locked
- * (flock) for as long as it uses it, and names new ones only under the
- * directory's lock, which the sweep holds too; so the sweep takes nothing
- * that is in use. Only names that this module makes are looked at. */
+ * (flock) for as long as it uses it, and locks a new file before its name
+ * appears: an anonymous file is locked and then linked in, without the
+ * directory's lock; where the file system has no anonymous files, the file
+ * is created and locked under the directory's lock, which the sweep holds
+ * too. The sweep removes a file only when nobody holds it and it is still
+ * the file under its name, so it takes nothing that is in use. Only names
+ * that this module makes are looked at. */
 
 #include "game/game.h"
 

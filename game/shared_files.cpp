@@ -72,9 +72,9 @@ static int copy_attempt(const std::string& source, const std::string& destinatio
         return 3;
     }
     bool whole = copy_blocks(from, to, source, destination);
+    int saved = errno;   // a short write's own cause: a full disk, a quota, a file-size limit
     close(from);
-    if (!whole)
-        errno = ENOSPC;
+    errno = saved;
     return whole ? 0 : 4;
 }
 
@@ -213,12 +213,9 @@ void finish_written_file(FILE* f, const std::string& path)
  * file's mode and group; it reaches the disk before the rename and the directory after it. */
 void replace_shared_file(FILE* rebuilt_file, const std::string& rebuilt, const std::string& shared)
 {
-    if (fflush(rebuilt_file) != 0)
-        abandon_written_file(rebuilt_file, "write", rebuilt);
     Replacement notes;
-    if (!replace_file(fileno(rebuilt_file), rebuilt, shared, notes))
-        abandon_written_file(rebuilt_file, "rename", rebuilt);
-    fclose(rebuilt_file);
+    if (!replace_file(rebuilt_file, rebuilt, shared, notes))
+        fatal_file_error(errno, notes.failed_step, rebuilt);
     report_replacement(notes, shared);
 }
 
@@ -324,7 +321,10 @@ void mark_staying_out()
     FILE* f = create_file_checked(path);
     write_shared_line(f, "is staying at the Dolphin's Rest.", path);
     write_shared_line(f, door_state.module_dir + "oqua * " + door_state.host_dir, path);
+    finish_written_file(f, path);
     close_file_checked(f, path);
+    if (!flush_directory(path))
+        log_message(unflushed_directory_note(path, "written", errno));
 }
 
 /* Every earlier line of the news, in order, cut to the length a line may have. */

@@ -90,21 +90,31 @@ size_t read_fd_checked(int fd, char* bytes, size_t size, const std::string& path
     }
 }
 
-/* One write to fd; a full disk or file-size limit counts as a short write (false), other errors end the program. */
+/* All bytes to fd, a part stored written on: a full disk, quota or file-size limit is false with its own
+ * errno (ENOSPC, EDQUOT, EFBIG), other errors end the program. */
 bool write_fd_checked(int fd, const char* bytes, size_t size, const std::string& path)
 {
-    ssize_t stored;
-    do {
-        stored = write(fd, bytes, size);
-    } while (stored < 0 && errno == EINTR);
-    if (stored < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT)
-        file_operation_failed(errno, "write", path);
-    return stored == static_cast<ssize_t>(size);
+    while (size > 0) {
+        ssize_t stored = write(fd, bytes, size);
+        if (stored < 0 && errno == EINTR)
+            continue;
+        if (stored < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT))
+            return false;
+        if (stored < 0)
+            file_operation_failed(errno, "write", path);
+        if (stored == 0) {   // no room and no reason given: the disk is full as far as the copy can tell
+            errno = ENOSPC;
+            return false;
+        }
+        bytes += stored;
+        size -= static_cast<size_t>(stored);
+    }
+    return true;
 }
 
-/* The close of a written descriptor is where a write can still fail. */
+/* The close of a written descriptor is where a write can still fail; EINTR has closed it all the same. */
 void close_fd_checked(int fd, const std::string& path)
 {
-    if (close(fd) != 0)
+    if (close(fd) != 0 && errno != EINTR)
         file_operation_failed(errno, "close", path);
 }

@@ -169,10 +169,11 @@ bool write_text_line(FILE* f, const std::string& line)
     return fwrite("\r\n", 1, 2, f) == 2;
 }
 
-/* The close is where a write still buffered can fail, so its result is kept. */
+/* The close is where a write still buffered can fail, so its result is kept; a close that a signal
+ * interrupted has closed the file all the same. */
 bool close_dos_file(FILE* f)
 {
-    return fclose(f) == 0;
+    return fclose(f) == 0 || errno == EINTR;
 }
 
 /* A directory typed without its separator still joins with a file name; a drive's ":" counts as one. */

@@ -10,7 +10,15 @@
  * catches are held back outside the pauses between tries, so none slips
  * through between two of them. The lock is the process's own: taken again
  * where it is held already (an end of the visit inside a rebuild), it is
- * counted, not waited for. */
+ * counted, not waited for.
+ *
+ * A clean-up job may delete the lock file while nodes run. A lock taken on
+ * a file that no longer stands under the name excludes nobody who opens the
+ * name now, so once taken the lock file must still be the one under its
+ * name, else the lock is taken again on the file that is there. The
+ * directory itself, which no such job removes, is locked (flock) as well
+ * after the lock file, so that a holder of a deleted lock file still keeps
+ * out a node that took the new one. */
 
 #include "platform/platform.h"
 
@@ -28,12 +36,14 @@ constexpr int lock_attempts = 200;      // tries without a change of holder befo
 constexpr int lock_pause_ms = 5;        // between two tries: a second of them in all, and short enough that
                                         // a node waiting among many is not passed over again and again
 constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
+constexpr int lock_retakes = 100;       // lock files deleted under the taker this often in a row end the attempt
 
 struct HeldLock {
-    dev_t device;   // the lock file, whatever path named it: a module directory may be LORD's own
+    dev_t device;   // the directory, whatever path named it: a module directory may be LORD's own
     ino_t inode;
-    int fd;      // the descriptor that holds the flock
-    int depth;   // how often the lock was taken and not yet given up
+    int fd;       // OQUA.lck's descriptor, which holds its flock; the caller's handle
+    int dir_fd;   // the directory's own descriptor, which holds the directory's flock
+    int depth;    // how often the lock was taken and not yet given up
 };
 
 struct DirectoryLocks {
@@ -81,14 +91,28 @@ static struct timespec last_taken(int fd)
     return fstat(fd, &st) == 0 ? st.st_mtim : timespec{};
 }
 
+/* One try of both locks: the lock file's, then the directory's. A directory that cannot be locked at all
+ * (a file system without locks on directories) leaves the lock file's alone, as older nodes take it. */
+static bool take_both(int fd, int dir_fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+        return true;
+    int saved = errno;
+    flock(fd, LOCK_UN);
+    errno = saved;
+    return false;
+}
+
 /* The tries, with the caught signals held back but during the pauses: one that comes while the lock is
  * asked for is taken at the next pause, never lost between two. Taken, the lock is marked for the nodes
  * that wait (a lock file this node may not write goes unmarked). */
-static bool try_lock_holding_signals(int fd, const sigset_t& let_through)
+static bool try_lock_holding_signals(int fd, int dir_fd, const sigset_t& let_through)
 {
     struct timespec seen = last_taken(fd);
     for (int unchanged = 1;; unchanged++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (take_both(fd, dir_fd)) {
             futimens(fd, nullptr);
             return true;
         }
@@ -125,49 +149,73 @@ static sigset_t caught_signals()
 
 /* Tries the lock until it is had, a caught signal comes or a second passes in which it does not change
  * hands. */
-static bool try_lock(int fd)
+static bool try_lock(int fd, int dir_fd)
 {
     sigset_t caught = caught_signals(), before;
     sigprocmask(SIG_BLOCK, &caught, &before);
-    bool locked = try_lock_holding_signals(fd, before);
+    bool locked = try_lock_holding_signals(fd, dir_fd, before);
     int saved = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = saved;
     return locked;
 }
 
-/* The lock this process holds already on the file open as fd, or nullptr. */
-static HeldLock* held_lock(int fd, struct stat& st)
+/* The lock this process holds already on the file st describes, or nullptr. */
+static HeldLock* held_lock(const struct stat& st)
 {
-    if (fstat(fd, &st) != 0)
-        return nullptr;
     for (HeldLock& held : directory_locks.held)
         if (held.device == st.st_dev && held.inode == st.st_ino)
             return &held;
     return nullptr;
 }
 
-/* Take the exclusive lock of dir: its descriptor, or -1 with errno EWOULDBLOCK (another node holds
- * it), EINTR (a signal came) or the open's error. */
+/* Closes both descriptors keeping the errno that made them useless; -1 for the caller to return. */
+static int close_both(int fd, int dir_fd)
+{
+    int saved = errno;
+    if (fd >= 0)
+        close(fd);
+    close(dir_fd);
+    errno = saved;
+    return -1;
+}
+
+/* True while the lock file open as fd is the file under its name. */
+static bool still_under_name(int fd, const std::string& path)
+{
+    struct stat opened, now;
+    return fstat(fd, &opened) == 0 && lstat(resolve_dos_name(path).c_str(), &now) == 0 && opened.st_dev == now.st_dev &&
+           opened.st_ino == now.st_ino;
+}
+
+/* Take the exclusive lock of dir: the lock file's descriptor, or -1 with errno EWOULDBLOCK (another node
+ * holds it), EINTR (a signal came) or the open's error. */
 int lock_directory(const std::string& dir)
 {
-    int fd = open_lock_file(dir_with_slash(dir) + "OQUA.lck");
-    if (fd < 0)
-        return -1;
+    std::string path = dir_with_slash(dir) + "OQUA.lck";
+    int dir_fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (HeldLock* held = held_lock(fd, st)) {
-        close(fd);
+    if (dir_fd < 0 || fstat(dir_fd, &st) != 0)
+        return dir_fd < 0 ? -1 : close_both(-1, dir_fd);
+    if (HeldLock* held = held_lock(st)) {
+        close(dir_fd);
         held->depth++;
         return held->fd;
     }
-    if (!try_lock(fd)) {
-        int saved = errno;
+    for (int attempt = 0; attempt < lock_retakes; attempt++) {
+        int fd = open_lock_file(path);
+        if (fd < 0 || !try_lock(fd, dir_fd))
+            return close_both(fd, dir_fd);
+        if (still_under_name(fd, path)) {
+            directory_locks.held.push_back({st.st_dev, st.st_ino, fd, dir_fd, 1});
+            return fd;
+        }
+        // A job removed or replaced the lock file meanwhile: the lock is taken again on the one there now.
+        flock(dir_fd, LOCK_UN);
         close(fd);
-        errno = saved;
-        return -1;
     }
-    directory_locks.held.push_back({st.st_dev, st.st_ino, fd, 1});
-    return fd;
+    errno = EWOULDBLOCK;
+    return close_both(-1, dir_fd);
 }
 
 /* Give the lock up once; closing its descriptor at the last gives it up. -1, a lock never had, is ignored. */
@@ -178,6 +226,7 @@ void unlock_directory(int lock_fd)
             continue;
         if (--directory_locks.held[i].depth == 0) {
             close(lock_fd);
+            close(directory_locks.held[i].dir_fd);
             directory_locks.held.erase(directory_locks.held.begin() + static_cast<long>(i));
         }
         return;
@@ -187,7 +236,9 @@ void unlock_directory(int lock_fd)
 /* Tests: a new visit in the same process holds no lock, whatever the last one left taken. */
 void lock_reset()
 {
-    for (const HeldLock& held : directory_locks.held)
+    for (const HeldLock& held : directory_locks.held) {
         close(held.fd);
+        close(held.dir_fd);
+    }
     directory_locks = DirectoryLocks{};
 }

@@ -12,7 +12,14 @@
  * A file is made as an anonymous file of its directory (O_TMPFILE) and
  * linked in under its name when locked; where the file system has no
  * anonymous files, under its name at once with O_CREAT|O_EXCL|O_NOFOLLOW,
- * holding the directory's lock meanwhile.
+ * holding the directory's lock meanwhile. A lock that cannot be had fails
+ * the create.
+ *
+ * One test says whether an entry is free to take, for the create and the
+ * sweep of leftovers alike: a regular file only when it opens without
+ * following links, nobody holds it locked and it is still the same file
+ * under the name when it goes. A file that another process holds makes the
+ * create fail with EBUSY instead of taking its name.
  */
 
 #include "platform/platform.h"
@@ -36,7 +43,65 @@ static std::string directory_of(const std::string& path)
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-/* Removes whatever entry holds the name in any letter case: the entry itself, never a link's target. */
+/* Closes fd keeping the errno that made it useless; -1 for the caller to return. */
+static int close_keeping_errno(int fd)
+{
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+}
+
+/* True when both name one file: the same device and inode. */
+static bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/* A regular file that nobody holds is removed, and only while it is still the file under its name;
+ * false + errno: EBUSY when another process holds it, EAGAIN when the name changed hands meanwhile. */
+static bool remove_unheld_regular(const std::string& path, const struct stat& seen)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened, now;
+    bool free = false;
+    if (fstat(fd, &opened) != 0)
+        ;   // errno says why
+    else if (!same_file(opened, seen))
+        errno = EAGAIN;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        errno = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (lstat(path.c_str(), &now) != 0 || !same_file(now, opened))
+        errno = EAGAIN;
+    else
+        free = true;
+    bool removed = free && unlink(path.c_str()) == 0;
+    close_keeping_errno(fd);
+    return removed;
+}
+
+/* The one test of an entry that is free to take, and its removal: a link or any other entry that is no
+ * regular file goes (the entry itself, never a link's target); a regular file only when nobody holds it
+ * locked. A directory is never taken here. true when the entry was removed; false + errno. */
+static bool remove_free_entry(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        return unlink(path.c_str()) == 0;
+    return remove_unheld_regular(path, st);
+}
+
+/* The name is made free in any letter case: an empty directory or a free entry goes; false + errno
+ * (EBUSY: a file another process holds has the name). A name that changed hands meanwhile counts as
+ * free for another try. */
 static bool clear_name(const std::string& path)
 {
     std::string held = resolve_dos_name(path);
@@ -45,7 +110,7 @@ static bool clear_name(const std::string& path)
         return errno == ENOENT;
     if (S_ISDIR(st.st_mode))
         return rmdir(held.c_str()) == 0;
-    return unlink(held.c_str()) == 0 || errno == ENOENT;
+    return remove_free_entry(held) || errno == ENOENT || errno == EAGAIN;
 }
 
 /* An anonymous file in dir; -1 where the file system has none. */
@@ -61,15 +126,6 @@ static bool link_anonymous(int fd, const std::string& path)
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-/* Closes fd keeping the errno that made it useless; -1 for the caller to return. */
-static int close_keeping_errno(int fd)
-{
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return -1;
-}
-
 /* The anonymous path: locked first, then named. -1 with errno EOPNOTSUPP where it cannot be taken. */
 static int create_linked(const std::string& path)
 {
@@ -79,7 +135,8 @@ static int create_linked(const std::string& path)
             errno = EOPNOTSUPP;
         return -1;
     }
-    flock(fd, LOCK_EX | LOCK_NB);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return close_keeping_errno(fd);
     for (int attempt = 0; attempt < name_attempts; attempt++) {
         if (link_anonymous(fd, path))
             return fd;
@@ -102,8 +159,11 @@ static int create_exclusively(const std::string& path)
     for (int attempt = 0; attempt < name_attempts; attempt++) {
         int fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, new_file_mode);
         if (fd >= 0) {
-            flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return fd;
+            // A file that cannot be locked would look like a leftover to every other node's sweep.
+            unlink(path.c_str());
+            return close_keeping_errno(fd);
         }
         if (errno != EEXIST || !clear_name(path))
             return -1;
@@ -144,8 +204,10 @@ FILE* create_new_file(const std::string& path)
         return nullptr;
     FILE* f = fdopen(fd, "w+b");
     if (!f) {
-        close_keeping_errno(fd);
+        int saved = errno;
         unlink(path.c_str());
+        close(fd);
+        errno = saved;
     }
     return f;
 }
@@ -182,27 +244,57 @@ static void take_over_mode(int fd, const std::string& target, Replacement& notes
         notes.group_lost = true;
 }
 
-/* The rebuilt file, still open as fd, takes the shared name in one step: flushed before, the
- * directory after, so a power cut leaves the old file or the new one. false + errno. */
-bool replace_file(int fd, const std::string& rebuilt, const std::string& shared, Replacement& notes)
+/* The rebuilt file is not put in place: it is removed and closed, and errno stays the failed step's. */
+static bool abandon_rebuilt(FILE* f, const std::string& rebuilt, const char* step, Replacement& notes)
 {
-    std::string target = resolve_dos_name(shared);
-    take_over_mode(fd, target, notes);
-    if (!flush_to_disk(fd) || rename(rebuilt.c_str(), target.c_str()) != 0)
-        return false;
-    return flush_directory(target);
+    int saved = errno;
+    unlink(rebuilt.c_str());
+    fclose(f);
+    notes.failed_step = step;
+    errno = saved;
+    return false;
 }
 
-/* A leftover of a visit that has ended: a regular file that nobody holds locked, or a link under one
- * of the programs' names. It is removed; true when it was. */
+/* The rebuilt file, still open as the stream f, takes the shared name in one step: flushed before, the
+ * directory after, so a power cut leaves the old file or the new one; f is closed. false + errno when the
+ * shared file was not replaced (the rebuilt file is then gone). Once the rename has happened the file is
+ * replaced: a directory that could not be flushed after it is a note, not a failure. */
+bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared, Replacement& notes)
+{
+    std::string target = resolve_dos_name(shared);
+    take_over_mode(fileno(f), target, notes);
+    if (fflush(f) != 0 || !flush_to_disk(fileno(f)))
+        return abandon_rebuilt(f, rebuilt, "write", notes);
+    if (rename(rebuilt.c_str(), target.c_str()) != 0)
+        return abandon_rebuilt(f, rebuilt, "rename", notes);
+    if (!flush_directory(target))
+        notes.directory_error = errno;
+    // The file's bytes reached the disk before the rename: nothing its close could report is lost.
+    fclose(f);
+    return true;
+}
+
+/* What a sysop should know of a replacement that worked: a link replaced, a group lost. */
+std::vector<std::string> replacement_notes(const Replacement& notes, const std::string& path)
+{
+    std::vector<std::string> lines;
+    if (notes.replaced_link)
+        lines.push_back(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
+    if (notes.group_lost)
+        lines.push_back(path + " could not keep the group of the file it replaced.");
+    return lines;
+}
+
+/* A file whose new name is in place, though a power cut could still take the name back. */
+std::string unflushed_directory_note(const std::string& path, const char* done, int error_number)
+{
+    return path + " was " + done + ", but its directory could not be flushed: " + error_words(error_number);
+}
+
+/* A leftover of a visit that has ended, by the create's own test of a free entry: a regular file that
+ * nobody holds locked and that is still the one under the name, or any other entry but a directory. It
+ * is removed; true when it was. */
 bool remove_unheld_file(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ELOOP && unlink(path.c_str()) == 0;
-    struct stat st;
-    bool leftover = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    bool removed = leftover && unlink(path.c_str()) == 0;
-    close(fd);
-    return removed;
+    return remove_free_entry(path);
 }

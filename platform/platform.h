@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // about.cpp
 
@@ -42,22 +43,28 @@ std::string dir_with_slash(const std::string& dir);       // append '/' unless e
 //
 // A file the programs make is always created anew, mode 0660 before the
 // umask, never through an entry or a link that holds its name already (the
-// entry is removed, never a link's target). It is locked (flock) before its
-// name appears and while it stays open, so the sweep of leftovers passes it.
+// entry is removed, never a link's target; a file another process holds
+// locked is never taken: EBUSY). It is locked (flock) before its name
+// appears and while it stays open, so the sweep of leftovers passes it.
 // Shared files replaced whole take the replaced file's mode and group, and
 // reach the disk before and after the rename.
 
 struct Replacement {
-    bool replaced_link = false;   // the shared name was a link: the link was replaced, its target untouched
-    bool group_lost = false;      // the replaced file's group could not be given to the new one
+    bool replaced_link = false;     // the shared name was a link: the link was replaced, its target untouched
+    bool group_lost = false;        // the replaced file's group could not be given to the new one
+    int directory_error = 0;        // replaced, but the directory's flush after the rename failed: its errno
+    const char* failed_step = "";   // not replaced: "write" (the file's flush) or "rename"
 };
 
 int create_new_fd(const std::string& path);       // a new empty file, read-write and locked; -1 + errno
 FILE* create_new_file(const std::string& path);   // the same as a "w+b" stream
 bool flush_to_disk(int fd);                       // fsync
 bool flush_directory(const std::string& path);    // fsync of the directory that holds path
-bool replace_file(int fd, const std::string& rebuilt, const std::string& shared,
-                  Replacement& notes);              // rename with flushes
+bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared,
+                  Replacement& notes);   // rename with flushes, f closed; false + errno: not replaced, rebuilt gone
+std::vector<std::string> replacement_notes(const Replacement& notes, const std::string& path);   // link, group
+std::string unflushed_directory_note(const std::string& path, const char* done,
+                                     int error_number);   // "PATH was DONE, but its directory could not be ..."
 bool remove_unheld_file(const std::string& path);   // a leftover no one holds (or a link) removed; true when it was
 
 // claim_files.cpp
@@ -98,6 +105,8 @@ void close_fd_checked(int fd, const std::string& path);                         
 // directory; the lock file is created when missing and never deleted. It is
 // tried until about a second passes in which it does not change hands (its
 // holders set the file's times); a process takes its own lock again freely.
+// A lock file that a job deleted meanwhile is locked again under its name,
+// and the directory itself is locked too, which no such job can take away.
 
 int lock_directory(const std::string& dir);   // the lock's descriptor; -1 + EWOULDBLOCK, EINTR or the open's errno
 void unlock_directory(int lock_fd);

@@ -181,7 +181,8 @@ static bool post_letter(const std::string& draft, uint16_t recipient)
     for (uint16_t sequence = 1;; sequence++) {
         std::string path = mail_path(recipient, sequence);
         if (link_new_dos_file(draft, path)) {
-            flush_directory(path);
+            if (!flush_directory(path))
+                log_message(unflushed_directory_note(path, "posted", errno));
             return true;
         }
         if (errno == EEXIST && sequence == last_sequence)

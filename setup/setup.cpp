@@ -57,16 +57,12 @@ static void warn(const std::string& text)
 static void replace_or_fail(FILE* file, const std::string& written, const std::string& path)
 {
     Replacement notes;
-    if (fflush(file) != 0 || !replace_file(fileno(file), written, path, notes)) {
-        int saved = errno;
-        remove_dos_file(written);
-        file_operation_failed(saved, "rename", path);
-    }
-    close_file_checked(file, path);
-    if (notes.replaced_link)
-        warn(path + " was a symbolic link: it was replaced by a file, what it pointed to is untouched.");
-    if (notes.group_lost)
-        warn(path + " could not keep the group of the file it replaced.");
+    if (!replace_file(file, written, path, notes))
+        file_operation_failed(errno, "rename", path);
+    for (const std::string& note : replacement_notes(notes, path))
+        warn(note);
+    if (notes.directory_error)
+        warn(unflushed_directory_note(path, "replaced", notes.directory_error));
 }
 
 /* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */

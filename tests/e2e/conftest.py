@@ -447,10 +447,11 @@ class Program:
 
 
 class Door(Program):
-    """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another."""
+    """A running oqua: the caller on one pseudo-terminal, optionally the sysop's console on another; a prefix (a
+    tracer, say) is a command that starts the program with its own arguments after it."""
 
     def __init__(self, world, console=False, seed=1, speed=None, args=None, env=None, controlling=True,
-                 console_size=(25, 80), local=False, caller_reads=True, typed_before=b""):
+                 console_size=(25, 80), local=False, caller_reads=True, typed_before=b"", prefix=()):
         self.world = world
         self.local = local   # a local visit: the program's own terminal is the console, drawn in UTF-8
         self.caller = Pty(25 if local else 24, 80, read=caller_reads)
@@ -478,7 +479,7 @@ class Door(Program):
         environment.update(env or {})
         if args is None:
             args = [world.node_text, str(world.host)]
-        super().__init__([world.module / "oqua", *args], self.caller, world.module, environment, controlling)
+        super().__init__([*prefix, world.module / "oqua", *args], self.caller, world.module, environment, controlling)
 
     # What each side saw.
     def screen(self):
@@ -666,12 +667,12 @@ def open_paths(pid):
 # ---------------------------------------------------------------- the sysop's tools
 
 class Tool(Program):
-    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory."""
+    """One of the sysop tools on a pseudo-terminal of 80 by 25, run in a directory, behind a prefix as a door."""
 
-    def __init__(self, name, cwd):
+    def __init__(self, name, cwd, prefix=()):
         terminal = Pty(25, 80)
         self.settings_before = terminal.settings()
-        super().__init__([program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
+        super().__init__([*prefix, program(name)], terminal, cwd, dict(os.environ, TERM="xterm"))
 
     def text(self):
         return screen_text(caller_screen(self.output(), rows=25))
@@ -700,8 +701,8 @@ def tool_run():
     """Start a tool: tool_run("oquasetup", directory); every tool is ended after the test."""
     tools = []
 
-    def start(name, cwd):
-        tool = Tool(name, cwd)
+    def start(name, cwd, prefix=()):
+        tool = Tool(name, cwd, prefix)
         tools.append(tool)
         tool.wait_for("Q")
         return tool

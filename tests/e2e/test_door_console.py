@@ -92,11 +92,12 @@ def test_an_arrow_key_on_the_console_does_nothing(world, door_run):
     door = door_run(world, console=True)
     through_intro(door)
     shown = len(door.output())
-    door.send_console("\x1b[A\x1b[B")
-    door.quiet()
-    assert len(door.output()) == shown
-    door.send("Q")
+    # Q's answer comes after whatever the arrows brought: a key that leaked into the game would have
+    # brought the main menu round again first.
+    door.send_console("\x1b[A\x1b[B" + "Q")
     door.wait_for("You awaken on the beach.")
+    answered = door.output()[shown:].decode("cp437")
+    assert "Main Menu" not in answered, answered
 
 
 def test_a_small_console_keeps_the_status_line_on_its_last_row(world, door_run):

@@ -6,9 +6,13 @@ Every node plays one visit a round, each time for a new player: a visit that
 banks some pearls and quits, a visit of a player who arrives dead without a
 fairy (the news says so), or a visit that writes a letter to the same
 recipient as everybody else. A last round brings the first round's players
-back, and the registry turns them all away."""
+back, and the registry turns them all away. A clean-up job that deletes the
+lock files again and again while 16 nodes play costs no registry line and no
+news entry either."""
 
 import os
+import threading
+import time
 from pathlib import Path
 
 from conftest import (decode_record, drop_lines, make_module_dir, make_record, read_drop_file, read_player_file,
@@ -127,15 +131,21 @@ def play_round(host, module, players, scripts, errors_dir):
     return visits
 
 
-def test_thirty_two_nodes_lose_no_entry_letter_or_record(tmp_path):
-    host = tmp_path / "lord"
+def make_board(root, everybody):
+    """LORD's directory with everybody's records, the module directory, and a directory for the nodes' logs."""
+    host = root / "lord"
     host.mkdir()
-    module = make_module_dir(tmp_path / "oqua")
+    module = make_module_dir(root / "oqua")
     write_monster_file(module, [dict(name="Angry Crab")])
-    everybody = range(NODES * ROUNDS + 1)
     write_player_file(host, [initial_record(number) for number in everybody])
-    errors = tmp_path / "errors"
+    errors = root / "errors"
     errors.mkdir()
+    return host, module, errors
+
+
+def test_thirty_two_nodes_lose_no_entry_letter_or_record(tmp_path):
+    everybody = range(NODES * ROUNDS + 1)
+    host, module, errors = make_board(tmp_path, everybody)
 
     visits = []
     for round_number in range(ROUNDS):
@@ -175,3 +185,53 @@ def test_thirty_two_nodes_lose_no_entry_letter_or_record(tmp_path):
     assert wrong == [], [(n, decode_record(saved[n])) for n in wrong[:5]]
     print(f"{NODES} nodes, {len(visits)} visits: {len(played)} registry lines, {len(entries)} news entries, "
           f"{len(letters)} letters, {len(everybody)} records")
+
+
+def registry_numbers(module):
+    registry = (module / "OQUA.log").read_bytes().split(b"\r\n")
+    assert registry[-1] == b""
+    return sorted(int(line) for line in registry[:-1])
+
+
+def news_lines(host):
+    news = (host / "LogNow.txt").read_bytes().decode("cp437").split("\r\n")
+    assert news[-1] == ""
+    return news[:-1]
+
+
+def test_lock_files_deleted_in_a_loop_while_sixteen_nodes_play_lose_no_registry_line_or_news_entry(tmp_path):
+    nodes, rounds = 16, 3
+    everybody = range(nodes * rounds + 1)
+    host, module, errors = make_board(tmp_path, everybody)
+    stop = threading.Event()
+    deleted = [0]
+
+    def clean_up():
+        """What a job that deletes *.lck does, as fast as it can without taking a core."""
+        while not stop.is_set():
+            for directory in (host, module):
+                try:
+                    (directory / "OQUA.lck").unlink()
+                    deleted[0] += 1
+                except FileNotFoundError:
+                    pass
+            time.sleep(0.001)
+
+    # Bankers and the dead only: each adds a registry line, and each of the dead a news entry.
+    scripts = {"bank": bank_visit, "death": death_visit, "mail": bank_visit}
+    cleaner = threading.Thread(target=clean_up)
+    cleaner.start()
+    try:
+        for round_number in range(rounds):
+            players = [1 + round_number * nodes + node for node in range(nodes)]
+            play_round(host, module, players, lambda n: scripts[kind(n)](n), errors)
+    finally:
+        stop.set()
+        cleaner.join()
+    played = [number for number in everybody if number != RECIPIENT]
+    assert registry_numbers(module) == played, f"the lock files deleted {deleted[0]} times"
+    dead = sorted(f"`3{handle(n)} `2was found `3Dead `2on the beach apparently napping!" for n in played
+                  if kind(n) == "death")
+    assert sorted(news_lines(host)[1::3]) == dead
+    print(f"{nodes} nodes, {len(played)} visits, the lock files deleted {deleted[0]} times: {len(played)} registry "
+          f"lines, {len(dead)} news entries")

@@ -15,10 +15,12 @@ the sysop uninstalls it again."""
 import datetime
 import os
 import stat
+import subprocess
 
 import pytest
 
-from conftest import decode_record, follow, install_for_lord35, read_drop_file, started_with, write_drop_file
+from conftest import (decode_record, follow, install_for_lord35, program, read_drop_file, started_with,
+                      write_drop_file)
 
 MODULE_LIST = b"`!L`2ord's Inn\r\nINN.EXE * \r\n"
 INTRO = [("Press any key", " ")] * 3
@@ -78,26 +80,29 @@ def make_world(world):
     return world
 
 
-def visit(door_run, world, number, script):
+def visit(door_run, world, number, script, prefix=()):
     """One whole visit of a player on his node; it must end normally."""
     write_drop(world, number)
-    door = door_run(world, seed=SEED, args=[PLAYERS[number][0], str(world.host)])
+    door = door_run(world, seed=SEED, args=[PLAYERS[number][0], str(world.host)], prefix=prefix)
     follow(door, script)
     assert door.wait_exit() == 0, door.report()
     return door
 
 
-def install_with_lord35(tool_run, world):
+def install_with_lord35(tool_run, world, prefix=()):
     """The sysop configures, installs, and answers Y to the LORD 3.5 question."""
-    install_for_lord35(tool_run("oquasetup", world.module), world.host, world.module)
+    setup = tool_run("oquasetup", world.module, prefix)
+    install_for_lord35(setup, world.host, world.module)
+    return setup
 
 
-def uninstall(tool_run, world):
-    setup = tool_run("oquasetup", world.module)
+def uninstall(tool_run, world, prefix=()):
+    setup = tool_run("oquasetup", world.module, prefix)
     setup.send("u")
     setup.wait_for("Oquarine has been UnInstalled\r\nPress a key\r\n")
     setup.send(" q")
     assert setup.wait_exit() == 0, setup.report()
+    return setup
 
 
 def date_text(day):
@@ -301,3 +306,59 @@ def test_created_files_take_0660_less_the_umask_and_replacing_files_keep_mode_an
 
     wrong = {label: (seen[label], expected[label]) for label in seen if seen[label] != expected[label]}
     assert not wrong, "\n".join(f"{label}: {got}, expected {want}" for label, (got, want) in wrong.items())
+
+
+# ---------------------------------------------------------------- directories that cannot be flushed
+
+def failing_directory_flushes(world):
+    """strace in front of a program, every fsync of the two directories failing with EIO (as a disk that fails
+    the flush of a directory's entries does) and nothing else touched. LeakSanitizer cannot run under ptrace."""
+    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-E", f"ASAN_OPTIONS={asan_options}", "-P", str(world.host),
+            "-P", str(world.module), "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"]
+
+
+def unflushed(path, done="replaced"):
+    return f"{path} was {done}, but its directory could not be flushed: Input/output error (error 5)"
+
+
+def test_a_directory_that_cannot_be_flushed_after_a_rename_is_a_note_and_the_whole_life_goes_on(
+        door_run, tool_run, world):
+    make_world(world)
+    prefix = failing_directory_flushes(world)
+    host, module = world.host, world.module
+    (host / "3rdparty.dat").write_bytes(MODULE_LIST)
+    setup = install_with_lord35(tool_run, world, prefix)
+    dying = visit(door_run, world, 0, dying_visit(), prefix)
+    renting = visit(door_run, world, 1, renting_visit(), prefix)
+    removal = uninstall(tool_run, world, prefix)
+
+    for tool in (setup, removal):
+        assert unflushed(f"{host}/3rdparty.dat").encode() in tool.output(), tool.report()
+    for door, node, notes in [
+            (dying, "1", [unflushed(f"{host}/LogNow.txt"), unflushed(f"{module}/OQUA.log"),
+                          unflushed(f"{module}/1.1", "posted"), unflushed(f"{host}/INFO.1")]),
+            (renting, "2", [unflushed(f"{host}/Out.1", "written"), unflushed(f"{host}/INFO.2")])]:
+        errors = door.stderr()
+        missing = [note for note in notes if f"oqua node {node}: {note}\n" not in errors]
+        assert not missing, f"not in the log: {missing}\n{door.report()}"
+        assert "Runtime error" not in errors and "NOT ** found" not in errors, door.report()
+    assert text_lines(regular(host, "LogNow.txt"))[-3:] == NEWS_ENTRY
+    assert "0" in text_lines(regular(module, "OQUA.log"))
+    assert text_lines(regular(host, "Out.1")) == ["is staying at the Dolphin's Rest.", f"{module}/oqua * {host}/"]
+    assert regular(host, "3rdparty.dat").read_bytes() == MODULE_LIST
+    assert decode_record(world.players()[1])["gold"] == RENTER_GOLD - 1000
+    for node in ("1", "2"):
+        assert len(read_drop_file(host, node)) == 14
+
+
+def test_an_import_whose_directory_cannot_be_flushed_after_the_rename_says_so_and_succeeds(world):
+    roster = world.module / "roster.txt"
+    roster.write_bytes(b"Sea Louse\titchy bite\t2\t40\t4\t1\tIt lets go.\r\n")
+    before = (world.module / "Monster.dat").read_bytes()
+    done = subprocess.run([*failing_directory_flushes(world), str(program("oquaedit")), "--import", "roster.txt"],
+                          cwd=world.module, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    assert done.stderr.decode() == f"oquaedit: {unflushed('Monster.dat')}\n"
+    after = (world.module / "Monster.dat").read_bytes()
+    assert after.startswith(before) and len(after) == len(before) * 3 // 2

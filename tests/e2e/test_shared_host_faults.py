@@ -8,6 +8,7 @@ endless ends the visit at once. A held lock is given up after a while, and a
 SIGTERM ends a node that waits for anything at start-up. The next visit of
 any player sweeps away what no running visit holds, and nothing else."""
 
+import fcntl
 import os
 import random
 import re
@@ -431,3 +432,99 @@ def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door
     assert at_sea.wait_exit() == 0, at_sea.report()
     assert leftovers(host, module) == []
     assert not changed(never_ours), changed(never_ours)
+
+
+def door_of(tracer):
+    """The pid of the program that strace started, once it runs."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+        except OSError:
+            children = []
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise AssertionError("strace started no program")
+
+
+def test_a_leftover_name_taken_anew_while_the_sweep_looks_at_it_keeps_its_new_file(tmp_path):
+    world = World(tmp_path)
+    stale = world.module / "OquaPLay.7"
+    stale.write_bytes(b"stale\r\n")
+    # The sweep pauses before it locks the stale file it has opened; meanwhile a new visit's copy, locked,
+    # takes the name.
+    command = traced(["flock"]) + ["-P", str(stale), "-e", "inject=flock:delay_enter=2000000",
+                                   str(world.module / "oqua"), "1", str(world.host)]
+    program("oqua")
+    tracer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              cwd=str(world.module))
+    try:
+        door = door_of(tracer)
+        deadline = time.monotonic() + 10
+        while str(stale) not in open_paths(door) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        assert str(stale) in open_paths(door), "the sweep never opened the stale file"
+        fresh = world.module / "fresh copy"
+        fresh.write_bytes(b"a running visit's copy\r\n")
+        holder = os.open(fresh, os.O_RDONLY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        os.rename(fresh, stale)
+        _, errors = tracer.communicate(timeout=20)   # the caller hangs up: the visit ends
+    finally:
+        tracer.kill()
+        tracer.wait()
+    assert tracer.returncode == 0, errors
+    assert stale.exists(), f"the new file under the name was swept: {sorted(os.listdir(world.module))}"
+    assert stale.read_bytes() == b"a running visit's copy\r\n"
+    os.close(holder)
+
+
+def test_a_new_file_that_cannot_be_locked_ends_the_visit_instead_of_standing_unlocked(tmp_path):
+    world = World(tmp_path)
+    command = traced(["flock"]) + ["-e", "inject=flock:error=ENOLCK", str(world.module / "oqua"), "1",
+                                   str(world.host)]
+    program("oqua")
+    done = subprocess.run(command, input=b"", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          cwd=str(world.module), timeout=20)
+    errors = done.stderr.decode()
+    copy = world.module / "OquaPLay.0"
+    assert f"oqua node 1: Runtime error 37 (No locks available) create {copy}\n" in errors, errors
+    assert not copy.exists()
+
+
+# ---------------------------------------------------------------- errors that keep their cause
+
+# (what ends the visit, what fails, the exit code, the drop file's line in the log)
+UNWRITTEN_DROP_FILES = {
+    "the-time-limit": (dict(minutes=-1), ["-P", "{host}/OquaINFO.1", "-e", "inject=rename:error=EACCES"], 0,
+                       "{host}/INFO.1 could not be written back: Permission denied (error 13)."),
+    "a-run-time-error": ({}, ["-e", "inject=flock:error=ENOLCK"], 1,
+                         "{host}/INFO.1 could not be written back: No locks available (error 37)."),
+}
+
+
+@pytest.mark.parametrize("case", UNWRITTEN_DROP_FILES)
+def test_a_drop_file_that_cannot_be_written_back_is_logged_so_and_keeps_the_ends_exit_code(tmp_path, case):
+    drop_values, faults, code, line = UNWRITTEN_DROP_FILES[case]
+    world = World(tmp_path, **drop_values)
+    host = str(world.host)
+    command = traced(["rename", "flock"]) + [part.format(host=host) for part in faults]
+    program("oqua")
+    done = subprocess.run(command + [str(world.module / "oqua"), "1", host], input=b"",
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=str(world.module), timeout=20)
+    errors = done.stderr.decode()
+    assert done.returncode == code, errors
+    assert f"oqua node 1: {line.format(host=host)}\n" in errors, errors
+    assert NOT_FOUND not in errors, errors
+
+
+def test_a_copy_cut_short_by_the_file_size_limit_reports_file_too_large(door_run, world):
+    with open(world.host / "PLAYER.DAT", "ab") as players:
+        players.write(b"\0" * (256 << 10))
+    with started_with(file_size=64 << 10):
+        door = door_run(world)
+        assert door.wait_exit(timeout=10) == 1, door.report()
+    copy = world.module / "OquaPLay.0"
+    assert f"oqua node 1: Runtime error 27 (File too large) copy {copy}\n" in door.stderr(), door.report()
+    assert not copy.exists()

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -112,4 +114,32 @@ TEST(CheckedFiles, AFullDiskIsAShortWriteNotTheEnd)
     close(fd);
     EXPECT_EQ(seen.action, "none");
     EXPECT_FALSE(whole);
+}
+
+// A write that the file-size limit cuts short is written on until the limit gives its own reason: EFBIG,
+// never a stale errno or a full disk that did not happen.
+TEST(CheckedFiles, AWriteCutShortByTheFileSizeLimitKeepsItsCause)
+{
+    std::string path = make_temp_dir() + "OquaPLay.0";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(128 * 1024, 'x');
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit limit = {64 * 1024, before.rlim_max};
+    void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    errno = 0;
+    bool whole = true;
+    int error = 0;
+    FileFailureSeen seen = failure_of([&] {
+        whole = write_fd_checked(fd, block.data(), block.size(), path);
+        error = errno;
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, was);
+    close(fd);
+    EXPECT_EQ(seen.action, "none");
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(error, EFBIG);
 }

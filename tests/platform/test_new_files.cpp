@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -143,12 +144,12 @@ TEST(ReplaceFile, KeepsTheReplacedFilesModeAndGroupAndReplacesALink)
             if (getuid() == 0)
                 chown(existing.c_str(), static_cast<uid_t>(-1), 100);
         }
-        int fd = create_new_fd(dir + "Oqua1.now");
-        ASSERT_GE(fd, 0) << c.what;
-        ASSERT_EQ(write(fd, "new news", 8), 8);
+        FILE* f = create_new_file(dir + "Oqua1.now");
+        ASSERT_NE(f, nullptr) << c.what;
+        ASSERT_EQ(fputs("new news", f), 1);
         Replacement notes;
-        EXPECT_TRUE(replace_file(fd, dir + "Oqua1.now", dir + "LogNow.txt", notes)) << c.what;
-        close(fd);
+        EXPECT_TRUE(replace_file(f, dir + "Oqua1.now", dir + "LogNow.txt", notes)) << c.what;
+        EXPECT_EQ(notes.directory_error, 0) << c.what;
         std::string now = *c.existing ? existing : dir + "LogNow.txt";
         struct stat st;
         ASSERT_EQ(lstat(now.c_str(), &st), 0) << c.what;
@@ -164,5 +165,44 @@ TEST(ReplaceFile, KeepsTheReplacedFilesModeAndGroupAndReplacesALink)
             }
         }
         EXPECT_EQ(read_file(outside + "victim"), victim_bytes) << c.what;
+    }
+}
+
+// A rename that is refused leaves the shared name as it was and the rebuilt file gone, with the step named.
+TEST(ReplaceFile, ARefusedRenameLeavesTheSharedNameAndRemovesTheRebuiltFile)
+{
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(mkdir((dir + "LogNow.txt").c_str(), 0700), 0);
+    write_file(dir + "LogNow.txt/kept", "kept");
+    FILE* f = create_new_file(dir + "Oqua1.now");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fputs("new news", f), 1);
+    Replacement notes;
+    EXPECT_FALSE(replace_file(f, dir + "Oqua1.now", dir + "LogNow.txt", notes));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_STREQ(notes.failed_step, "rename");
+    EXPECT_FALSE(file_exists(dir + "Oqua1.now"));
+    EXPECT_EQ(read_file(dir + "LogNow.txt/kept"), "kept");
+}
+
+// A file that another visit holds keeps its name: the create fails with EBUSY, and the holder's file is
+// still the one under the name, in the name's own case or another.
+TEST(CreateNewFile, AFileAnotherProcessHoldsIsNeverTaken)
+{
+    for (const char* held_name : {"OquaPLay.0", "OQUAPLAY.0"}) {
+        std::string dir = make_temp_dir();
+        int holder = create_new_fd(dir + held_name);
+        ASSERT_GE(holder, 0) << held_name;
+        struct stat before, after;
+        ASSERT_EQ(fstat(holder, &before), 0);
+        errno = 0;
+        EXPECT_EQ(create_new_fd(dir + "OquaPLay.0"), -1) << held_name;
+        EXPECT_EQ(errno, EBUSY) << held_name;
+        ASSERT_EQ(stat((dir + held_name).c_str(), &after), 0) << held_name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << held_name;
+        close(holder);
+        int taken = create_new_fd(dir + "OquaPLay.0");
+        EXPECT_GE(taken, 0) << held_name << ": a file nobody holds any more is taken";
+        close(taken);
     }
 }
