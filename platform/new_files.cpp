@@ -120,6 +120,12 @@ static bool clear_name(const std::string& path)
     return remove_free_entry(held) || errno == ENOENT || errno == EAGAIN;
 }
 
+/* FAT, exFAT, CIFS without its Unix extensions and some FUSE file systems have no hard links. */
+static bool links_refused(int error_number)
+{
+    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS;
+}
+
 /* An anonymous file in dir; -1 where the file system has none. */
 static int create_anonymous(const std::string& dir)
 {
@@ -148,8 +154,8 @@ static int create_linked(const std::string& path)
         if (link_anonymous(fd, path))
             return fd;
         if (errno != EEXIST) {
-            // Without /proc the anonymous file cannot be named: the named path serves instead.
-            if (errno == ENOENT || errno == EXDEV || errno == EPERM)
+            // Without /proc, or without links, the anonymous file cannot be named: the named path serves instead.
+            if (errno == ENOENT || errno == EXDEV || links_refused(errno))
                 errno = EOPNOTSUPP;
             return close_keeping_errno(fd);
         }
@@ -217,12 +223,6 @@ FILE* create_new_file(const std::string& path)
         errno = saved;
     }
     return f;
-}
-
-/* FAT, exFAT, CIFS without its Unix extensions and some FUSE file systems have no hard links. */
-static bool links_refused(int error_number)
-{
-    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS;
 }
 
 /* A file system whose rename cannot refuse a taken name by itself says so with these. */

@@ -14,6 +14,7 @@ import pytest
 
 from conftest import World, write_drop_file
 from test_post_office import enter_game, leave_game, step
+from test_shared_host_faults import traced
 
 FILE_SYSTEM = Path(__file__).with_name("linkless_fs.py")
 
@@ -88,6 +89,20 @@ def test_letters_take_free_numbers_and_are_read_where_links_are_refused(linkless
     step(door, "OQUA Post Office", "Q")
     leave_game(door)
     assert not any(world.module.glob("1.*"))
+
+
+def test_where_only_links_are_refused_a_rename_that_cannot_replace_posts_the_letter(world, door_run):
+    waiting = b"2\r\nMarina\r\nfirst at the reef \r\n"
+    (world.module / "1.1").write_bytes(waiting)
+    refused = traced(["link", "linkat", "renameat2"]) + ["-e", "inject=link,linkat:error=EPERM"]
+    door = door_run(world, prefix=refused)
+    enter_game(door, post_office_first=True)
+    write_letter(door, 1, "1 Merman  Barnacle Bill", "Meet me at the reef\x1b")
+    step(door, "OQUA Post Office", "Q")
+    leave_game(door)
+    assert (world.module / "1.1").read_bytes() == waiting
+    assert (world.module / "1.2").read_bytes() == b"0\r\nCoral Blue\r\nMeet me at the reef\r\n"
+    assert not (world.module / "0.new").exists()
 
 
 def test_two_nodes_writing_to_one_mailbox_at_once_both_post(linkless_world, door_run):
