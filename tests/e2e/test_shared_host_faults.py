@@ -488,9 +488,10 @@ def test_a_new_file_that_cannot_be_locked_ends_the_visit_instead_of_standing_unl
     done = subprocess.run(command, input=b"", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           cwd=str(world.module), timeout=20)
     errors = done.stderr.decode()
-    copy = world.module / "OquaPLay.0"
-    assert f"oqua node 1: Runtime error 37 (No locks available) create {copy}\n" in errors, errors
-    assert not copy.exists()
+    claim = world.host / "Oqua0.in"   # the visit's first new file: its claim on the player, before any copy
+    assert f"oqua node 1: Runtime error 37 (No locks available) create {claim}\n" in errors, errors
+    assert not claim.exists()
+    assert not (world.module / "OquaPLay.0").exists()
 
 
 # ---------------------------------------------------------------- errors that keep their cause
