@@ -21,17 +21,19 @@ FILE_SYSTEM = Path(__file__).with_name("linkless_fs.py")
 
 @pytest.fixture
 def linkless_root(tmp_path):
-    """A directory on the link-refusing file system, unmounted after the test."""
-    if not os.path.exists("/dev/fuse"):
-        pytest.skip("no /dev/fuse on this machine")
-    backing, mount = tmp_path / "backing", tmp_path / "linkless"
+    """A directory on the link-refusing file system, unmounted after the test; the server's messages go to a
+    file beside it."""
+    if not os.path.exists("/dev/fuse") or os.geteuid() != 0:
+        pytest.skip("mounting the FUSE file system needs /dev/fuse and root")
+    backing, mount, log = tmp_path / "backing", tmp_path / "linkless", tmp_path / "linkless.log"
     backing.mkdir()
     mount.mkdir()
-    server = subprocess.Popen([sys.executable, str(FILE_SYSTEM), str(backing), str(mount)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    with open(log, "wb") as messages:
+        server = subprocess.Popen([sys.executable, str(FILE_SYSTEM), str(backing), str(mount)],
+                                  stdout=messages, stderr=messages)
     deadline = time.monotonic() + 10
     while not os.path.ismount(mount):
-        assert server.poll() is None, server.stderr.read().decode(errors="replace")
+        assert server.poll() is None, log.read_text(errors="replace")
         assert time.monotonic() < deadline, "the FUSE file system did not mount within 10 s"
         time.sleep(0.05)
     try:
@@ -41,7 +43,8 @@ def linkless_root(tmp_path):
         (mount / "probe").unlink()
         yield mount
     finally:
-        subprocess.run(["umount", str(mount)], check=False, timeout=30)
+        if subprocess.run(["umount", str(mount)], capture_output=True, timeout=30).returncode != 0:
+            subprocess.run(["umount", "--lazy", str(mount)], capture_output=True, timeout=30)
         server.wait(30)
 
 
