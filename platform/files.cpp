@@ -130,12 +130,6 @@ bool remove_dos_file(const std::string& path)
     return unlink(resolve_dos_name(path).c_str()) == 0;
 }
 
-/* The new name appears at once with the whole file behind it; a name taken in any case is refused. */
-bool link_new_dos_file(const std::string& existing, const std::string& name)
-{
-    return link(resolve_dos_name(existing).c_str(), resolve_dos_name(name).c_str()) == 0;
-}
-
 /* Read one line; bytes beyond max_length are read and dropped. */
 bool read_text_line(FILE* f, std::string& line, size_t max_length)
 {

@@ -20,6 +20,12 @@
  * following links, nobody holds it locked and it is still the same file
  * under the name when it goes. A file that another process holds makes the
  * create fail with EBUSY instead of taking its name.
+ *
+ * A finished file that must take a free name (a letter its number) moves
+ * there in one step that never replaces an entry: a hard link, or where the
+ * file system refuses links (FAT, CIFS, many FUSE file systems) a rename
+ * that cannot replace, and where even that is unknown a rename under the
+ * directory's lock once the name is seen free.
  */
 
 #include "platform/platform.h"
@@ -30,6 +36,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 constexpr mode_t new_file_mode = 0660;   // before the umask: the BBS's user and its group
 constexpr int name_attempts = 5;         // an entry planted again as fast as it goes ends the create
@@ -113,6 +120,12 @@ static bool clear_name(const std::string& path)
     return remove_free_entry(held) || errno == ENOENT || errno == EAGAIN;
 }
 
+/* FAT, exFAT, CIFS without its Unix extensions and some FUSE file systems have no hard links. */
+static bool links_refused(int error_number)
+{
+    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS;
+}
+
 /* An anonymous file in dir; -1 where the file system has none. */
 static int create_anonymous(const std::string& dir)
 {
@@ -141,8 +154,8 @@ static int create_linked(const std::string& path)
         if (link_anonymous(fd, path))
             return fd;
         if (errno != EEXIST) {
-            // Without /proc the anonymous file cannot be named: the named path serves instead.
-            if (errno == ENOENT || errno == EXDEV || errno == EPERM)
+            // Without /proc, or without links, the anonymous file cannot be named: the named path serves instead.
+            if (errno == ENOENT || errno == EXDEV || links_refused(errno))
                 errno = EOPNOTSUPP;
             return close_keeping_errno(fd);
         }
@@ -210,6 +223,53 @@ FILE* create_new_file(const std::string& path)
         errno = saved;
     }
     return f;
+}
+
+/* A file system whose rename cannot refuse a taken name by itself says so with these. */
+static bool no_replace_unknown(int error_number)
+{
+    return error_number == EINVAL || error_number == EOPNOTSUPP || error_number == ENOSYS;
+}
+
+/* The name is tested free and taken while the directory's lock is held, which every move of this kind
+ * takes, so two of them never meet in one name. */
+static bool rename_to_free_name_locked(const std::string& from, const std::string& to)
+{
+    int lock = lock_directory(directory_of(to));
+    if (lock < 0)
+        return false;
+    std::string target = resolve_dos_name(to);
+    struct stat st;
+    bool moved = false;
+    if (lstat(target.c_str(), &st) == 0)
+        errno = EEXIST;
+    else if (errno == ENOENT)
+        moved = rename(from.c_str(), target.c_str()) == 0;
+    int saved = errno;
+    unlock_directory(lock);
+    errno = saved;
+    return moved;
+}
+
+/* A finished file takes its name in one step, so a reader finds all of it or nothing, and never over an
+ * entry of that name in any case: a second name that the old one then leaves, or where hard links are
+ * refused a rename that cannot replace. An old name that stays behind after the link is a leftover that
+ * the next create and the sweep clear. false + errno: EEXIST when the name is taken. */
+bool move_to_free_name(const std::string& from, const std::string& to)
+{
+    std::string source = resolve_dos_name(from);
+    std::string target = resolve_dos_name(to);
+    if (link(source.c_str(), target.c_str()) == 0) {
+        unlink(source.c_str());
+        return true;
+    }
+    if (!links_refused(errno))
+        return false;
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (!no_replace_unknown(errno))
+        return false;
+    return rename_to_free_name_locked(source, to);
 }
 
 /* The file's blocks and size on the disk. */

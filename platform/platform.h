@@ -47,7 +47,6 @@ std::string file_kind_text(const std::string& path);   // "a FIFO", "a directory
 bool dos_file_exists(const std::string& path);         // a regular file opens for reading
 bool dos_file_missing(const std::string& path);        // no entry of that name in any case (a dangling link is one)
 bool remove_dos_file(const std::string& path);         // false + errno
-bool link_new_dos_file(const std::string& existing, const std::string& name);   // a second name; EEXIST when taken
 bool read_text_line(FILE* f, std::string& line,
                     size_t max_length);                   // line ends at LF, CR before it dropped; false at end
 bool write_text_line(FILE* f, const std::string& line);   // the line and CR LF
@@ -73,8 +72,9 @@ struct Replacement {
 
 int create_new_fd(const std::string& path);       // a new empty file, read-write and locked; -1 + errno
 FILE* create_new_file(const std::string& path);   // the same as a "w+b" stream
-bool flush_to_disk(int fd);                       // fsync
-bool flush_directory(const std::string& path);    // fsync of the directory that holds path
+bool move_to_free_name(const std::string& from, const std::string& to);   // never over a taken name: EEXIST
+bool flush_to_disk(int fd);                                               // fsync
+bool flush_directory(const std::string& path);                            // fsync of the directory that holds path
 bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared,
                   Replacement& notes);   // rename with flushes, f closed; false + errno: not replaced, rebuilt gone
 std::vector<std::string> replacement_notes(const Replacement& notes, const std::string& path);   // link, group

@@ -173,14 +173,23 @@ void drop_oldest_lines()
         mail_buffer.lines[i].clear();
 }
 
-/* The finished letter takes the first free number: linking refuses a name that exists, so two nodes
+/* A signal that came while the directory's lock was tried is acted on, and the letter moved again. */
+static bool move_letter(const std::string& draft, const std::string& path)
+{
+    bool moved;
+    while (!(moved = move_to_free_name(draft, path)) && errno == EINTR)
+        act_on_signals();
+    return moved;
+}
+
+/* The finished letter takes the first free number: its move never takes a name that exists, so two nodes
  * writing to one player never share a number, and a reader never finds half a letter. The new name
  * reaches the disk with the directory. false when every number the reader counts is taken. */
 static bool post_letter(const std::string& draft, uint16_t recipient)
 {
     for (uint16_t sequence = 1;; sequence++) {
         std::string path = mail_path(recipient, sequence);
-        if (link_new_dos_file(draft, path)) {
+        if (move_letter(draft, path)) {
             if (!flush_directory(path))
                 log_message(unflushed_directory_note(path, "posted", errno));
             return true;
@@ -196,8 +205,8 @@ static bool post_letter(const std::string& draft, uint16_t recipient)
 }
 
 /* Line 1 is written even when empty; the text ends before the first empty line after it.
- * The letter is written whole and to the disk under the writer's number first, then posted; false
- * when the mailbox is full, and the letter stays there as the writer's draft. */
+ * The letter is written whole and to the disk under the writer's number first, then moved to its number;
+ * false when the mailbox is full, and the letter stays there as the writer's draft. */
 bool save_mail(uint16_t recipient)
 {
     std::string draft = door_state.module_dir + player_number_text() + ".new";
@@ -208,8 +217,6 @@ bool save_mail(uint16_t recipient)
         write_shared_line(f, mail_buffer.lines[i], draft);
     finish_written_file(f, draft);
     bool posted = post_letter(draft, recipient);
-    if (posted)
-        remove_file_checked(draft);
     fclose(f);
     return posted;
 }

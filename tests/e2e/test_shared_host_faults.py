@@ -502,16 +502,22 @@ def test_the_next_visit_sweeps_stale_copies_but_not_those_of_running_visits(door
     assert not changed(never_ours), changed(never_ours)
 
 
-def door_of(tracer):
-    """The pid of the program that strace started, once it runs."""
+def door_of(tracer, program_path):
+    """The pid of the program that strace started, once it runs it: strace's first child can be one of its own
+    short-lived probes of the kernel, so the child is known by the program it runs."""
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         try:
             children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
         except OSError:
             children = []
-        if children:
-            return int(children[0])
+        for child in children:
+            try:
+                argv0 = open(f"/proc/{child}/cmdline", "rb").read().split(b"\0")[0]
+            except OSError:
+                continue
+            if argv0 == os.fsencode(program_path):
+                return int(child)
         time.sleep(0.01)
     raise AssertionError("strace started no program")
 
@@ -528,7 +534,7 @@ def test_a_leftover_name_taken_anew_while_the_sweep_looks_at_it_keeps_its_new_fi
     tracer = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               cwd=str(world.module))
     try:
-        door = door_of(tracer)
+        door = door_of(tracer, world.module / "oqua")
         deadline = time.monotonic() + 10
         while str(stale) not in open_paths(door) and time.monotonic() < deadline:
             time.sleep(0.01)
@@ -556,9 +562,10 @@ def test_a_new_file_that_cannot_be_locked_ends_the_visit_instead_of_standing_unl
     done = subprocess.run(command, input=b"", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           cwd=str(world.module), timeout=20)
     errors = done.stderr.decode()
-    copy = world.module / "OquaPLay.0"
-    assert f"oqua node 1: Runtime error 37 (No locks available) create {copy}\n" in errors, errors
-    assert not copy.exists()
+    claim = world.host / "Oqua0.in"   # the visit's first new file: its claim on the player, before any copy
+    assert f"oqua node 1: Runtime error 37 (No locks available) create {claim}\n" in errors, errors
+    assert not claim.exists()
+    assert not (world.module / "OquaPLay.0").exists()
 
 
 # ---------------------------------------------------------------- errors that keep their cause

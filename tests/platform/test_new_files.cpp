@@ -207,3 +207,41 @@ TEST(CreateNewFile, AFileAnotherProcessHoldsIsNeverTaken)
         close(taken);
     }
 }
+
+// A finished file takes a free name and leaves its old one; a name taken in any case, or by a link, keeps
+// what is there, and the file stays under its old name.
+TEST(MoveToFreeName, TakesOnlyAFreeNameAndNeverReplaces)
+{
+    const struct {
+        const char* what;
+        const char* taken;   // the entry already in the directory beside "Mail.1", or nullptr
+        void (*plant)(const std::string& entry, const std::string& outside);
+    } cases[] = {
+        {"nothing", nullptr, plant_nothing},
+        {"a waiting file", "Mail.1", plant_file},
+        {"a waiting file in another case", "MAIL.1", plant_file},
+        {"a link to a victim", "Mail.1", plant_link},
+        {"a dangling link", "mail.1", plant_dangling},
+    };
+    for (const auto& c : cases) {
+        std::string dir = make_temp_dir(), outside = make_temp_dir();
+        write_file(dir + "0.new", "the letter");
+        write_file(outside + "victim", victim_bytes);
+        if (c.taken)
+            c.plant(dir + c.taken, outside);
+        errno = 0;
+        bool moved = move_to_free_name(dir + "0.new", dir + "Mail.1");
+        EXPECT_EQ(moved, c.taken == nullptr) << c.what;
+        EXPECT_EQ(read_file(outside + "victim"), victim_bytes) << c.what;
+        if (!c.taken) {
+            EXPECT_EQ(read_file(dir + "Mail.1"), "the letter");
+            EXPECT_TRUE(dos_file_missing(dir + "0.new"));
+            continue;
+        }
+        EXPECT_EQ(errno, EEXIST) << c.what;
+        EXPECT_EQ(read_file(dir + "0.new"), "the letter") << c.what;
+        if (c.plant == plant_file) {
+            EXPECT_EQ(read_file(dir + c.taken), "stale") << c.what;
+        }
+    }
+}
