@@ -24,19 +24,15 @@ static std::string player_lock_path()
     return door_state.host_dir + "Oqua" + std::to_string(drop_info.player_number) + ".in";
 }
 
-/* Claims the player for this node, under LORD's directory lock where it can be had, so that two nodes
- * never make the file at once; false when another node has the player (its number in node, empty when
- * its file does not say), or when the file could not be made (errno). */
+/* Claims the player for this node; false when another node has the player (its number in node, empty when
+ * its file does not say), or when the file could not be made (errno). The safe create never takes a claim
+ * that another node holds, so two nodes starting at once need no other lock. */
 bool try_player_lock(std::string& node)
 {
     DoorState& door = door_state;
     if (door.player_lock_fd >= 0)
         return true;
-    int lock = lock_directory(door.host_dir);
     door.player_lock_fd = claim_file(player_lock_path(), std::to_string(door.node), node);
-    int saved = errno;
-    unlock_directory(lock);
-    errno = saved;
     return door.player_lock_fd >= 0;
 }
 

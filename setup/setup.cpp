@@ -64,6 +64,16 @@ static void replace_or_fail(FILE* file, const std::string& written, const std::s
         warn(unflushed_directory_note(path, "replaced", notes.directory_error));
 }
 
+/* The directory's lock, held around a change of its files, so that a second setup at the same time never
+ * takes this one's temporary file or loses its change. */
+static int lock_or_fail(const std::string& dir)
+{
+    int lock = lock_directory(dir);
+    if (lock < 0)
+        file_operation_failed(errno, "lock", dir + "OQUA.lck");
+    return lock;
+}
+
 /* A marker that is not there is no error: uninstall and the answer N only make sure it is gone. */
 static void delete_if_present(const std::string& path)
 {
@@ -97,9 +107,7 @@ static void rewrite_module_list(const char* temporary_name, bool remove_entries,
 {
     std::string list_path = setup_state.host_dir + "3rdparty.dat";
     std::string temporary_path = setup_state.host_dir + temporary_name;
-    int lock = lock_directory(setup_state.host_dir);
-    if (lock < 0)
-        file_operation_failed(errno, "lock", setup_state.host_dir + "OQUA.lck");
+    int lock = lock_or_fail(setup_state.host_dir);
     FILE* list = open_file_checked(list_path, "rb");
     FILE* temporary = create_file_checked(temporary_path);
     std::string entry = entry_line();
@@ -153,10 +161,12 @@ static void write_config(const std::string& dir)
 {
     std::string path = dir + "OQUA.cfg";
     std::string written = dir + "OquaCfg.tmp";
+    int lock = lock_or_fail(dir);
     FILE* file = create_file_checked(written);
     write_line_checked(file, setup_state.host_dir, written);
     write_line_checked(file, setup_state.module_dir, written);
     replace_or_fail(file, written, path);
+    unlock_directory(lock);
 }
 
 /* The two directories of an OQUA.cfg; a line it lacks reads as empty. */
@@ -176,10 +186,12 @@ void delete_config_naming_pair(const std::string& dir)
     std::string path = dir + "OQUA.cfg";
     if (dos_file_missing(path))
         return;
+    int lock = lock_or_fail(dir);
     std::string host, module;
     read_config(path, host, module);
     if (host == setup_state.host_dir && module == setup_state.module_dir)
         remove_file_checked(path);
+    unlock_directory(lock);
 }
 
 /* The closing pause of the menu's actions. */

@@ -253,7 +253,8 @@ def test_import_reads_utf8_and_spreadsheet_cells_and_refuses_what_it_cannot_keep
     assert len(lines) == len(errors) and all(line.startswith(e) for line, e in zip(lines, errors)), lines
     stored = records((tmp_path / "Monster.dat").read_bytes()) if names else []
     assert [m["name"] for m in stored] == names
-    assert sorted(os.listdir(tmp_path)) == (["Monster.dat", "new.txt"] if names else ["new.txt"])
+    # An import that writes takes the directory's lock, whose file stays, as the door's does.
+    assert sorted(os.listdir(tmp_path)) == (["Monster.dat", "OQUA.lck", "new.txt"] if names else ["new.txt"])
 
 
 def test_quoted_cells_and_paid_values_are_read_as_written(tmp_path):

@@ -23,7 +23,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (World, decode_record, follow, install_for_lord35, program, read_drop_file, started_with,
+from conftest import (World, decode_record, follow, install_for_lord35, make_module_dir, program, read_drop_file, started_with,
                       write_drop_file)
 
 MODULE_LIST = b"`!L`2ord's Inn\r\nINN.EXE * \r\n"
@@ -478,14 +478,26 @@ def test_two_imports_and_two_installs_at_once_lose_nothing_and_a_reader_sees_onl
     assert len(roster.read_bytes()) == before + 2 * rounds * record
     assert all(size is not None and size % record == 0 for size in sizes), sorted(sizes, key=str)
 
+    # Two modules installed at once, then uninstalled at once: each finds its entry added and taken out.
     (world.host / "3rdparty.dat").write_bytes(MODULE_LIST)
-    installing = [str(program("oquasetup")), "--lord", f"{world.host}/", "--module", f"{world.module}/", "install"]
-    results = []
+    modules = [world.module, make_module_dir(world.module.parent / "oqua2")]
+    setup = [str(program("oquasetup")), "--lord", f"{world.host}/"]
+    entries = [f"{module}/oqua * {world.host}/\r\n`!O`3quarine\r\n".encode() for module in modules]
     listing = world.host / "3rdparty.dat"
-    sizes = watched_while(listing, lambda: results.extend(
-        result for _ in range(rounds // 2) for result in at_once(installing, installing, cwd=world.module)))
+    results, after_install = [], []
+
+    def both(action):
+        results.extend(at_once(*[[*setup, "--module", f"{module}/", action] for module in modules], cwd=world.module))
+
+    def rounds_of_install_and_uninstall():
+        for _ in range(rounds // 2):
+            both("install")
+            after_install.append(listing.read_bytes())
+            both("uninstall")
+
+    sizes = watched_while(listing, rounds_of_install_and_uninstall)
     assert all(code == 0 for code, _ in results), results
-    entry = f"{world.module}/oqua * {world.host}/\r\n".encode()
-    assert listing.read_bytes().count(entry) == rounds
-    entry_size = len(entry) + len(b"`!O`3quarine\r\n")
-    assert all(size is not None and (size - len(MODULE_LIST)) % entry_size == 0 for size in sizes), sizes
+    assert all(text.count(entry) == 1 for text in after_install for entry in entries), after_install
+    assert listing.read_bytes() == MODULE_LIST
+    whole = {len(MODULE_LIST) + len(e) for e in [b"", *entries, b"".join(entries)]}
+    assert sizes <= whole, sorted(sizes, key=str)

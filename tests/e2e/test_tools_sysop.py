@@ -59,9 +59,9 @@ def test_install_twice_then_uninstall_once_gives_the_list_back_line_for_line(too
     setup.send(" q")
     assert setup.wait_exit() == 0
     assert (lord / "3rdparty.dat").read_bytes() == "".join(line + "\r\n" for line in original).encode()
-    # The rebuilds of 3rdparty.dat took LORD's directory's lock, which stays as the door's does.
+    # The changes took each directory's lock, whose file stays as the door's does.
     assert sorted(p.name for p in lord.iterdir()) == ["3rdparty.dat", "OQUA.lck"]
-    assert sorted(p.name for p in oqua.iterdir()) == ["oqua"]
+    assert sorted(p.name for p in oqua.iterdir()) == ["OQUA.lck", "oqua"]
     assert setup.terminal.settings() == setup.settings_before
 
 

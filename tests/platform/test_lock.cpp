@@ -114,7 +114,8 @@ TEST(LockDirectory, WaitsForASlowHolderThatMarksItsStepsAndKeepsADeletedLockFile
     pid_t child = fork();
     if (child == 0) {
         int fd = lock_directory(dir);
-        write(ready[1], fd >= 0 ? "y" : "n", 1);
+        if (write(ready[1], fd >= 0 ? "y" : "n", 1) != 1)
+            _exit(1);
         unlink((dir + "OQUA.lck").c_str());   // a clean-up job's work, while the holder is busy
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(11000);
         while (std::chrono::steady_clock::now() < end) {
