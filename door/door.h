@@ -109,9 +109,9 @@ extern DropInfo drop_info;     // the drop file as read, changed by the game, wr
 extern PlayerRecord player;    // the caller's own record of the host's player file
 
 // visit.cpp
-void door_start(int argc, char** argv);        // command line, drop file, line, timers, banner
-[[noreturn]] void end_for_want_of_console();   // a local visit without a console: no key can ever come
-void door_shutdown();                          // the normal end of the door layer
+void door_start(int argc, char** argv);         // command line, drop file, line, timers, banner
+[[noreturn]] void end_for_want_of_console();    // a local visit without a console: no key can ever come
+void door_shutdown();                           // the normal end of the door layer
 std::string serial_device_path(int com_port);   // an INTERNAL port's device: $OQUA_COM<n>, else /dev/ttyS<n-1>
 std::string caller_line_text();                 // the line drop_info names, in words for the sysop
 
@@ -124,7 +124,7 @@ std::string check_hint();                            // " oqua --check NODE LORD
 std::string program_directory(const char* argv0);   // argv[0]'s directory, ending in '/'; empty for a bare name
 
 // drop_file.cpp
-void read_drop_file();                                // or the "NOT found" end
+void read_drop_file();   // or the "NOT found" end
 bool read_drop_lines(std::string lines[14], int& count, std::string& problem,
                      bool& missing);   // as a visit reads them, nothing changed; false with what is wrong
 void parse_drop_lines(const std::string lines[14]);   // the conversions of each line

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +25,11 @@
 #include "platform/platform.h"
 
 constexpr int exit_done = 0;
-constexpr int exit_file_error = 1;      // a file could not be opened, read or written
-constexpr int exit_usage = 2;           // the command line is not understood
-constexpr int exit_refused = 3;         // a monster that the text form cannot carry, or a line that is no monster
+constexpr int exit_file_error = 1;          // a file could not be opened, read or written
+constexpr int exit_usage = 2;               // the command line is not understood
+constexpr int exit_refused = 3;             // a monster that the text form cannot carry, or a line that is no monster
 constexpr size_t longest_text = 64 << 20;   // bytes of a text to import: far beyond any roster
 constexpr char utf8_byte_order_mark[] = "\xEF\xBB\xBF";
-constexpr int fields_per_line = 7;
 
 struct TextField {
     const char* label;
@@ -94,20 +92,6 @@ static int write_whole_file(const std::string& path, const std::function<bool(FI
     return exit_done;
 }
 
-/* The character that keeps a text from standing in a line as it is; nullptr when there is none. */
-static const char* unfit_character(const std::string& text)
-{
-    for (char c : text) {
-        if (c == '\t')
-            return "a tab";
-        if (c == '\r')
-            return "a carriage return (CR)";
-        if (c == '\n')
-            return "a line feed (LF)";
-    }
-    return nullptr;
-}
-
 /* A name as a message can show it: tab, CR and LF written \t, \r and \n. */
 static std::string shown_text(const std::string& text)
 {
@@ -140,26 +124,6 @@ static bool texts_fit_lines(const std::vector<MonsterRecord>& monsters)
         }
     }
     return fit;
-}
-
-/* A text as its cell: one that begins with a double quote is written as a spreadsheet writes it, between
- * quotes with each quote doubled, so the import reads it back as it was. */
-static std::string text_cell(const std::string& text)
-{
-    if (text.empty() || text.front() != '"')
-        return text;
-    std::string cell = "\"";
-    for (char c : text)
-        cell += c == '"' ? "\"\"" : std::string(1, c);
-    return cell + '"';
-}
-
-/* The seven fields of a monster, between tabs. */
-static std::string monster_line(const MonsterRecord& m)
-{
-    return text_cell(m.name) + '\t' + text_cell(m.weapon) + '\t' + std::to_string(m.strength) + '\t' +
-           std::to_string(m.pearls) + '\t' + std::to_string(m.experience) + '\t' + std::to_string(m.hit_points) + '\t' +
-           text_cell(m.death_statement);
 }
 
 /* A line of code page 437 as UTF-8: the ASCII half as it is, each byte above it as the PC showed it. */
@@ -249,129 +213,6 @@ static int export_roster(const std::string& path, bool utf8)
     if (code == exit_done)
         printf("%zu monsters exported from %s to %s\n", monsters.size(), monster_file_name, path.c_str());
     return code;
-}
-
-/* A cell as a spreadsheet writes it: between double quotes, each quote inside doubled; others as they are. */
-static std::string cell_text(const std::string& cell)
-{
-    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"')
-        return cell;
-    std::string text;
-    for (size_t i = 1; i + 1 < cell.size(); i++) {
-        text += cell[i];
-        if (cell[i] == '"' && cell[i + 1] == '"' && i + 2 < cell.size())
-            i++;
-    }
-    return text;
-}
-
-/* A line's fields between its tabs, each read as its cell. */
-static std::vector<std::string> split_fields(const std::string& line)
-{
-    std::vector<std::string> fields(1);
-    for (char c : line) {
-        if (c == '\t')
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    for (std::string& field : fields)
-        field = cell_text(field);
-    return fields;
-}
-
-/* A whole number of 32 bits written out in full: digits, with a minus sign before them at most. */
-static bool parse_field_number(const std::string& text, int32_t& number)
-{
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, number);
-    return error == std::errc() && stop == end;
-}
-
-/* A number field into its place; the problem in words when it is no number. */
-static bool take_number(const std::string& text, const char* label, int32_t& number, std::string& problem)
-{
-    if (parse_field_number(text, number))
-        return true;
-    problem = std::string("the ") + label + " \"" + text + "\" is not a whole number of 32 bits";
-    return false;
-}
-
-/* The three numbers that the strength gives when they are left empty, else all three as written. */
-static bool take_paid_values(const std::vector<std::string>& fields, MonsterRecord& m, std::string& problem)
-{
-    int empty = fields[3].empty() + fields[4].empty() + fields[5].empty();
-    int64_t pearls = int64_t{m.strength} * 20;   // the largest of the three that follow from the strength
-    if (empty == 3 && (pearls > INT32_MAX || pearls < INT32_MIN)) {
-        problem = "the strength " + std::to_string(m.strength) + " gives " + std::to_string(pearls) +
-                  " pearls (20 a point), beyond 32 bits: give a smaller strength, or the pearls, experience and hit"
-                  " points as well";
-        return false;
-    }
-    if (empty == 3) {
-        derive_monster_values(m);
-        return true;
-    }
-    if (empty > 0) {
-        problem = "give the pearls, experience and hit points all three, or leave all three empty to have them "
-                  "follow from the strength";
-        return false;
-    }
-    return take_number(fields[3], "pearls", m.pearls, problem) &&
-           take_number(fields[4], "experience", m.experience, problem) &&
-           take_number(fields[5], "hit points", m.hit_points, problem);
-}
-
-/* The control character that a text brought in may not hold: the door shows every text to every caller as it
- * is, and such bytes would steer the callers' terminals. Empty when there is none. */
-static std::string control_character(const std::string& text)
-{
-    if (const char* unfit = unfit_character(text))
-        return unfit;
-    for (char c : text) {
-        uint8_t byte = static_cast<uint8_t>(c);
-        if (byte < 32 || byte == 127) {
-            char shown[8];
-            snprintf(shown, sizeof shown, "0x%02X", byte);
-            return std::string("the control character ") + shown;
-        }
-    }
-    return "";
-}
-
-/* A text into its field, refused when longer than the field holds (nothing is cut away) or when it holds a
- * control character. */
-static bool take_text(const std::string& text, const char* label, size_t capacity, std::string& field,
-                      std::string& problem)
-{
-    std::string control = control_character(text);
-    if (!control.empty()) {
-        problem = std::string("the ") + label + " holds " + control;
-        return false;
-    }
-    if (text.size() > capacity) {
-        problem = std::string("the ") + label + " is " + std::to_string(text.size()) +
-                  " characters long, more than the " + std::to_string(capacity) + " it can hold";
-        return false;
-    }
-    field = text;
-    return true;
-}
-
-/* A line read as a monster; false with the problem in words when it is none. */
-static bool parse_monster_line(const std::string& line, MonsterRecord& m, std::string& problem)
-{
-    std::vector<std::string> fields = split_fields(line);
-    if (fields.size() != fields_per_line) {
-        problem = "it has " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                  ", not the 7 of a monster (name, weapon, strength, pearls, experience, hit points, death statement, "
-                  "between tabs)";
-        return false;
-    }
-    return take_text(fields[0], "name", monster_name_capacity, m.name, problem) &&
-           take_text(fields[1], "weapon", monster_name_capacity, m.weapon, problem) &&
-           take_text(fields[6], "death statement", death_statement_capacity, m.death_statement, problem) &&
-           take_number(fields[2], "strength", m.strength, problem) && take_paid_values(fields, m, problem);
 }
 
 /* A UTF-8 line as code page 437; false with the problem in words when a byte is no UTF-8 or a character

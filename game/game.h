@@ -86,9 +86,9 @@ std::string player_number_text();   // names per-player files: decimal, no leadi
 int copy_whole_file(const std::string& source, const std::string& destination);   // 0-4
 bool file_is_present(const std::string& path);
 void warn_unshared_board();   // in the log: the board's directories or player file that the group cannot write
-void open_player_copy();                                         // the visit's working copy of the host's player file
-void close_player_copy();                                        // closed and deleted
-long player_copy_count();                                        // whole records in the working copy
+void open_player_copy();      // the visit's working copy of the host's player file
+void close_player_copy();     // closed and deleted
+long player_copy_count();     // whole records in the working copy
 bool read_player_copy(long number, PlayerRecord& record);        // false when number is no record
 bool read_player_summary(long number, PlayerSummary& summary);   // the player list's fields; false when no record
 void mark_staying_out();                                         // "Out." + number in the host directory

@@ -10,7 +10,7 @@
 #include "ocean/monster_file.h"
 
 // monster_copy.cpp
-bool open_monster_copy();   // false when "Monster.dat" is missing or holds no record
+bool open_monster_copy();                                   // false when "Monster.dat" is missing or holds no record
 std::string roster_read_problem(const std::string& path);   // this user may not read it, in words; empty if it may
 void pick_monster(MonsterRecord& monster);
 void close_monster_copy();   // closed and deleted; nothing when none is open

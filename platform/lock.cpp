@@ -39,8 +39,8 @@ constexpr int64_t lock_patience_ms = 10000;   // a lock file unmarked this long:
 constexpr int64_t mark_interval_ms = 250;     // a holder at work marks its lock file at most this often
 constexpr int lock_pause_ms = 5;              // between two tries: short enough that a node waiting among many is not
                                               // passed over again and again
-constexpr int lock_file_attempts = 5;   // an entry planted again as fast as it goes ends the attempt
-constexpr int lock_retakes = 100;       // lock files deleted under the taker this often in a row end the attempt
+constexpr int lock_file_attempts = 5;         // an entry planted again as fast as it goes ends the attempt
+constexpr int lock_retakes = 100;             // lock files deleted under the taker this often in a row end the attempt
 
 struct HeldLock {
     dev_t device;   // the directory, whatever path named it: a module directory may be LORD's own
