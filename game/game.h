@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "platform/platform.h"
@@ -85,7 +86,9 @@ void leave_menu();                          // a choice's action: the pass that 
 std::string player_number_text();   // names per-player files: decimal, no leading zeros
 int copy_whole_file(const std::string& source, const std::string& destination);   // 0-4
 bool file_is_present(const std::string& path);
-void warn_unshared_board();   // in the log: the board's directories or player file that the group cannot write
+std::vector<std::string> unshared_board_paths(
+    const std::vector<std::string>& paths);   // those another account owns without the group's write right
+void warn_unshared_board();   // in the log: the board's directories or player file the group cannot write
 void open_player_copy();      // the visit's working copy of the host's player file
 void close_player_copy();     // closed and deleted
 long player_copy_count();     // whole records in the working copy

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -98,18 +99,27 @@ bool file_is_present(const std::string& path)
 }
 
 /* A board shared between accounts of one group needs the group's write right on both directories (the
- * renames) and on the host's player file (the record's save); what another account owns without it is
- * named in the log, since this account's visits may fail on it. */
+ * renames) and on the host's player file (the record's save): those of the paths that another account owns
+ * without it, since this account's visits may fail on them. */
+std::vector<std::string> unshared_board_paths(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> unshared;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (!path.empty() && stat(path.c_str(), &st) == 0 && st.st_uid != geteuid() && !(st.st_mode & S_IWGRP))
+            unshared.push_back(path);
+    }
+    return unshared;
+}
+
+/* What another account owns without the group's write right is named in the log. */
 void warn_unshared_board()
 {
     DoorState& door = door_state;
-    for (const std::string& path : {door.host_dir, door.module_dir, resolve_dos_name(door.player_file_path)}) {
-        struct stat st;
-        if (path.empty() || stat(path.c_str(), &st) != 0 || st.st_uid == geteuid() || (st.st_mode & S_IWGRP))
-            continue;
+    for (const std::string& path :
+         unshared_board_paths({door.host_dir, door.module_dir, resolve_dos_name(door.player_file_path)}))
         log_message(path + " belongs to another account and lacks the group's write right that a board shared" +
                     " between accounts needs (chmod g+w).");
-    }
 }
 
 /* Tries for about a second while the source is held or missing; the last result, with errno from it.

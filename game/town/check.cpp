@@ -255,6 +255,20 @@ static CheckLine directory_check(const char* what, const std::string& dir, std::
     return ok(what, "a visit can make and replace its files in " + dir);
 }
 
+/* A board that several accounts of one group share: what another account owns must let the group write. */
+static CheckLine shared_board_check()
+{
+    const char* what = "accounts of the board's group";
+    DoorState& door = door_state;
+    std::vector<std::string> unshared =
+        unshared_board_paths({door.host_dir, check_run.module_dir, resolve_dos_name(door.player_file_path)});
+    if (unshared.empty())
+        return ok(what);
+    return wrong(what, unshared[0] + " belongs to another account and lacks the group's write right that a board" +
+                           " shared between accounts needs; chmod g+w " + unshared[0] +
+                           ", or run every visit as its owner.");
+}
+
 /* LORD starts the module only by the entry that names both directories. */
 static CheckLine entry_check()
 {
@@ -325,6 +339,7 @@ int check_main(int argc, char** argv)
     report(roster_check());
     report(directory_check("LORD directory", door.host_dir, {"LogNow.txt"}));
     report(directory_check("module directory", check_run.module_dir, {"OQUADate.fil", "OQUA.log"}));
+    report(shared_board_check());
     report(entry_check());
     report(lord35_check());
     if (const char* console = getenv("OQUA_CONSOLE"); console && *console)

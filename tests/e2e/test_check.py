@@ -14,7 +14,7 @@ from conftest import World, drop_lines, oqua_as_nobody, write_drop_file
 from test_sysop_log_messages import visit_finding_no_roster
 
 CHECKS = ["program directory", "drop file", "caller's line", "PLAYER.DAT", "monster roster", "LORD directory",
-          "module directory", "3rdparty.dat", "LORD35.YES"]
+          "module directory", "accounts of the board's group", "3rdparty.dat", "LORD35.YES"]
 
 
 def list_module(world, extra=""):
@@ -176,6 +176,7 @@ def test_the_good_worlds_lines_say_what_they_found(tmp_path):
         "monster roster: ok; {module}/Monster.dat holds 2 monsters",
         "LORD directory: ok; a visit can make and replace its files in {host}/",
         "module directory: ok; a visit can make and replace its files in {module}/",
+        "accounts of the board's group: ok",
         "3rdparty.dat: ok; {host}/3rdparty.dat lists {module}/oqua * {host}/",
         "LORD35.YES: ok; not there: LORD before 3.5, the shell renter stays closed",
     ]]
@@ -220,6 +221,22 @@ def test_a_roster_the_bbs_user_cannot_read_is_named_with_its_owner_and_mode(nobo
     assert run.returncode == 1, run.stdout
     assert f"monster roster: {problem}" in run.stdout.splitlines(), run.stdout
     assert visit_finding_no_roster(world, door_run) == f"oqua node 1: {problem}\n"
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root, to give a file to another account")
+@pytest.mark.parametrize("place", ["host", "module", "PLAYER.DAT"])
+def test_a_file_of_another_account_that_the_group_cannot_write_is_named(tmp_path, place):
+    world = World(tmp_path)
+    list_module(world)
+    path = world.host / "PLAYER.DAT" if place == "PLAYER.DAT" else getattr(world, place)
+    os.chown(path, 65534, os.stat(path).st_gid)
+    path.chmod(0o755 if path.is_dir() else 0o644)
+    run = run_check(world)
+    shown = f"{path}/" if path.is_dir() else f"{path}"
+    assert run.returncode == 1, run.stdout
+    assert (f"accounts of the board's group: {shown} belongs to another account and lacks the group's write right"
+            f" that a board shared between accounts needs; chmod g+w {shown}, or run every visit as its owner."
+            in run.stdout.splitlines()), run.stdout
 
 
 @pytest.mark.parametrize("args", [["1", "{host}"], ["--check", "1", "{host}"]], ids=["visit", "check"])
