@@ -32,10 +32,10 @@ def crowded_world(world, minutes):
 
 
 def stalled_door(world, door_run, speed=None):
-    """A door whose caller has typed ahead and stopped reading; returned once the terminal is full."""
+    """A door whose caller has typed ahead and stopped reading; returned once it waits for room."""
     door = door_run(world, console=True, caller_reads=False, speed=speed)
     door.send(KEYS)
-    door.wait_until(door.caller.full, what="the caller's terminal full")
+    door.wait_until(door.waits_for_room, what="the door waiting for room on the caller's full terminal")
     assert door.process.poll() is None, door.report()
     return door
 
