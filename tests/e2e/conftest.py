@@ -340,9 +340,11 @@ class Pty:
         """The slave's termios settings."""
         return termios.tcgetattr(self.slave)
 
-    def full(self):
-        """True when the terminal takes no more of what the program writes."""
-        return not select.select([], [self.slave], [], 0)[1]
+    def has_room(self):
+        """True when the terminal would take a byte from the program at this instant. The kernel says no
+        room also while a write to it is under way, so a look that finds none proves the terminal full
+        only while nothing writes to it."""
+        return bool(select.select([], [self.slave], [], 0)[1])
 
     def close_master(self):
         """Hang up: the caller's side of the line is gone."""
@@ -450,6 +452,27 @@ class Program:
 
     def report(self):
         return f"--- stderr ---\n{self.stderr()}"
+
+    def poll_sleep(self):
+        """While the program sleeps in poll(), the counts of its context switches, which grow whenever it
+        wakes and sleeps again; None while it runs, sleeps elsewhere or has ended."""
+        try:
+            status = Path(f"/proc/{self.process.pid}/status").read_text()
+            waits_in = Path(f"/proc/{self.process.pid}/wchan").read_text()
+        except OSError:
+            return None
+        fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
+        if not fields.get("State", "").strip().startswith("S") or waits_in != "do_sys_poll":
+            return None
+        return fields["voluntary_ctxt_switches"].strip(), fields["nonvoluntary_ctxt_switches"].strip()
+
+    def waits_for_room(self):
+        """True when the program's terminal is full and the program waits in poll() for room: it sleeps
+        there, unwoken, through a look that finds no room. A look alone is not enough: the kernel says no
+        room also while a write is under way or just after one (as with a door's first lines on a loaded
+        machine, while it has yet to read the player's record)."""
+        before = self.poll_sleep()
+        return before is not None and not self.terminal.has_room() and self.poll_sleep() == before
 
     def wait_exit(self, timeout=15):
         """The exit code, once the program has ended."""

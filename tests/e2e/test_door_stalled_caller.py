@@ -32,12 +32,12 @@ def crowded_world(world, minutes):
 
 
 def stalled_door(world, door_run, speed=None):
-    """A door whose caller has typed ahead and stopped reading; returned once the terminal is full and the
-    door has read the record (its working copy of the player file, taken just after, is there)."""
+    """A door whose caller has typed ahead and stopped reading; returned once it has read the record (its
+    working copy of the player file, taken just after, is there) and waits for room."""
     door = door_run(world, console=True, caller_reads=False, speed=speed)
     door.send(KEYS)
-    door.wait_until(lambda: (world.module / "OquaPLay.0").exists() and door.caller.full(),
-                    what="the record read and the caller's terminal full")
+    door.wait_until(lambda: (world.module / "OquaPLay.0").exists() and door.waits_for_room(),
+                    what="the record read and the door waiting for room on the caller's full terminal")
     assert door.process.poll() is None, door.report()
     return door
 
