@@ -220,9 +220,12 @@ static CheckLine roster_check()
         return wrong(what, "not known without the module directory; start oqua by its path.");
     std::string path = resolve_dos_name(check_run.module_dir + "Monster.dat");
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return wrong(what, path + ": " + error_words(errno) + "; run oquaedit in " + check_run.module_dir +
-                               " to add a monster.");
+    if (stat(path.c_str(), &st) != 0) {
+        int error = errno;
+        std::string mend = error == EACCES ? "give the module directory to the BBS's user."
+                                           : "run oquaedit in " + check_run.module_dir + " to add a monster.";
+        return wrong(what, path + ": " + error_words(error) + "; " + mend);
+    }
     if (!S_ISREG(st.st_mode))
         return wrong(what, path + " is " + file_kind_text(path) + ", not a regular file; run oquaedit in " +
                                check_run.module_dir + " to make the roster.");
