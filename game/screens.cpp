@@ -122,7 +122,7 @@ void leave_menu()
 char read_menu_key(char enter_key)
 {
     uint8_t key = get_key();
-    if (key == 13 && enter_key != 0)
+    if (key == key_enter && enter_key != 0)
         return enter_key;
     if (key >= 'a' && key <= 'z')
         key = static_cast<uint8_t>(key - 'a' + 'A');

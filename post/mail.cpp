@@ -119,12 +119,12 @@ static bool editor_key(std::string& working_line, uint16_t& line_number)
     if (key >= 32 && key <= 126) {
         working_line.push_back(static_cast<char>(key));
         write_text(std::string(1, static_cast<char>(key)));
-    } else if (key == 8) {
+    } else if (key == key_backspace) {
         erase_last(working_line);
-    } else if (key == 27) {
+    } else if (key == key_escape) {
         store_line(line_number, working_line);
         return false;
-    } else if (key == 13) {
+    } else if (key == key_enter) {
         write_line("");
         store_line(line_number, working_line + " ");
         line_number++;

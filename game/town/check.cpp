@@ -220,9 +220,12 @@ static CheckLine roster_check()
         return wrong(what, "not known without the module directory; start oqua by its path.");
     std::string path = resolve_dos_name(check_run.module_dir + "Monster.dat");
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return wrong(what, path + ": " + error_words(errno) + "; run oquaedit in " + check_run.module_dir +
-                               " to add a monster.");
+    if (stat(path.c_str(), &st) != 0) {
+        int error = errno;
+        std::string mend = error == EACCES ? "give the module directory to the BBS's user."
+                                           : "run oquaedit in " + check_run.module_dir + " to add a monster.";
+        return wrong(what, path + ": " + error_words(error) + "; " + mend);
+    }
     if (!S_ISREG(st.st_mode))
         return wrong(what, path + " is " + file_kind_text(path) + ", not a regular file; run oquaedit in " +
                                check_run.module_dir + " to make the roster.");
@@ -235,15 +238,16 @@ static CheckLine roster_check()
     return ok(what, path + " holds " + std::to_string(monsters) + (monsters == 1 ? " monster" : " monsters"));
 }
 
-/* A directory where a visit makes and replaces files, its lock file, and the shared files it reads. */
+/* A directory where a visit makes and replaces files, its lock file, and the shared files it reads; a visit
+ * also lists it, to find its names in any case and to sweep leftovers, so it must be readable too. */
 static CheckLine directory_check(const char* what, const std::string& dir, std::initializer_list<const char*> read)
 {
     if (dir.empty())
         return wrong(what, "not known; start oqua by its path.");
-    if (access(dir.c_str(), W_OK | X_OK) != 0 && errno != EACCES)
+    if (access(dir.c_str(), R_OK | W_OK | X_OK) != 0 && errno != EACCES)
         return wrong(what, dir + ": " + error_words(errno) + "; give the directory as LORD's entry names it.");
-    if (access(dir.c_str(), W_OK | X_OK) != 0)
-        return wrong(what, unusable(dir, "written", "give it to the BBS's user."));
+    if (access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
+        return wrong(what, unusable(dir, "read and written", "give it to the BBS's user."));
     std::string lock = resolve_dos_name(dir + "OQUA.lck");
     if (!dos_file_missing(lock) && access(lock.c_str(), R_OK | W_OK) != 0)
         return wrong(what, unusable(lock, "read and written", "give it to the BBS's user, or delete it."));

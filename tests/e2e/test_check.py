@@ -253,3 +253,30 @@ def test_a_start_by_a_bare_name_creates_nothing_where_the_program_lies(tmp_path,
                               ' module directory, as oquasetup writes the entry (/home/bbs/lord/oqua/oqua *'
                               ' /home/bbs/lord/).\n')
     assert tree(world.host, world.module) == before
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
+@pytest.mark.parametrize("where, what, mode", [("module", "module directory", 0o300), ("host", "LORD directory", 0o300),
+                                               ("module", "module directory", 0o500)],
+                         ids=["module unlisted", "LORD directory unlisted", "module read-only"])
+def test_a_directory_the_bbs_user_cannot_list_or_write_is_named_with_its_owner_and_mode(nobodys_world, where, what,
+                                                                                      mode):
+    world = nobodys_world
+    (world.module / "Monster.dat").chmod(0o644)
+    directory = getattr(world, where)
+    directory.chmod(mode)
+    run = run_check(world)
+    directory.chmod(0o755)
+    assert run.returncode == 1, run.stdout
+    assert (f"{what}: {directory}/ cannot be read and written by user nobody (owner nobody:nogroup, mode 0{mode:o});"
+            " give it to the BBS's user.") in run.stdout.splitlines(), run.stdout
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
+def test_a_roster_in_a_directory_the_bbs_user_cannot_enter_names_the_directory(nobodys_world):
+    world = nobodys_world
+    world.module.chmod(0o600)
+    run = run_check(world)
+    world.module.chmod(0o755)
+    assert (f"monster roster: {world.module}/Monster.dat: Permission denied (error 13); give the module directory to"
+            " the BBS's user.") in run.stdout.splitlines(), run.stdout
