@@ -184,13 +184,13 @@ static void read_config(const std::string& path, std::string& host, std::string&
 void delete_config_naming_pair(const std::string& dir)
 {
     std::string path = dir + "OQUA.cfg";
-    if (dos_file_missing(path))
-        return;
     int lock = lock_or_fail(dir);
     std::string host, module;
-    read_config(path, host, module);
-    if (host == setup_state.host_dir && module == setup_state.module_dir)
-        remove_file_checked(path);
+    if (!dos_file_missing(path)) {
+        read_config(path, host, module);
+        if (host == setup_state.host_dir && module == setup_state.module_dir)
+            remove_file_checked(path);
+    }
     unlock_directory(lock);
 }
 

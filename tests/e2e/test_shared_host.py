@@ -496,7 +496,7 @@ def test_two_imports_and_two_installs_at_once_lose_nothing_and_a_reader_sees_onl
             both("uninstall")
 
     sizes = watched_while(listing, rounds_of_install_and_uninstall)
-    assert all(code == 0 for code, _ in results), results
+    assert all(code == 0 for code, _ in results), [result for result in results if result[0] != 0]
     assert all(text.count(entry) == 1 for text in after_install for entry in entries), after_install
     assert listing.read_bytes() == MODULE_LIST
     whole = {len(MODULE_LIST) + len(e) for e in [b"", *entries, b"".join(entries)]}
