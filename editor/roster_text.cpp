@@ -215,6 +215,14 @@ static int export_roster(const std::string& path, bool utf8)
     return code;
 }
 
+/* A character that a message may show as itself: not one of the C1 controls, which would steer the sysop's
+ * terminal, nor one of the marks that change the direction or flow of the text around them. */
+static bool shows_as_itself(uint32_t code_point)
+{
+    return !(code_point >= 0x80 && code_point < 0xA0) && !(code_point >= 0x2000 && code_point < 0x2070) &&
+           code_point != 0xFEFF && code_point < 0xFFF0;
+}
+
 /* A UTF-8 line as code page 437; false with the problem in words when a byte is no UTF-8 or a character
  * has no code page 437 form. */
 static bool cp437_of_utf8_line(const std::string& line, std::string& cp437, std::string& problem)
@@ -231,8 +239,10 @@ static bool cp437_of_utf8_line(const std::string& line, std::string& cp437, std:
         std::string character = line.substr(i, length);
         uint8_t byte = length == 1 ? static_cast<uint8_t>(line[i]) : cp437_of_utf8(character, length);
         if (byte == 0 && length > 1) {
-            snprintf(shown, sizeof shown, "U+%04X", utf8_code_point(line, i, length));
-            problem = std::string("the character ") + shown + " (" + character + ") has no form in code page 437";
+            uint32_t code_point = utf8_code_point(line, i, length);
+            snprintf(shown, sizeof shown, "U+%04X", code_point);
+            problem = std::string("the character ") + shown +
+                      (shows_as_itself(code_point) ? " (" + character + ")" : "") + " has no form in code page 437";
             return false;
         }
         cp437 += static_cast<char>(byte);
