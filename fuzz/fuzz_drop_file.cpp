@@ -1,6 +1,7 @@
 /* The drop file from arbitrary bytes: each line read as the host wrote it
    (a number that is no number is 0 and keeps its low bits, a long line is
-   cut, a line missing at the end is empty), no message, and the file written
+   cut, a line missing at the end is empty; fewer than twelve lines end the
+   visit as a missing file does), no message for a file it plays by, and the file written
    back is fourteen CR LF lines that read back to the same file. The drop
    file is a real file: it is written back by a rename beside it. */
 
@@ -17,11 +18,15 @@ constexpr size_t drop_file_bound = 65536;   // bytes read of a drop file at most
 
 static std::string drop_dir;   // the host directory that holds the drop file
 
-/* The lines as a plain reading gives them: a line ends at LF, a CR before it goes, 255 characters are kept. */
-static void reference_lines(const std::string& bytes, std::string lines[drop_lines])
+constexpr int fewest_drop_lines = 12;   // a file of fewer lines is one the host never finished writing
+
+/* The lines as a plain reading gives them: a line ends at LF, a CR before it goes, 255 characters are kept.
+ * How many lines the bytes hold, up to fourteen. */
+static int reference_lines(const std::string& bytes, std::string lines[drop_lines])
 {
     size_t start = 0;
-    for (int i = 0; i < drop_lines && start < bytes.size(); i++) {
+    int i = 0;
+    for (; i < drop_lines && start < bytes.size(); i++) {
         size_t end = bytes.find('\n', start);
         std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r')
@@ -29,6 +34,20 @@ static void reference_lines(const std::string& bytes, std::string lines[drop_lin
         lines[i] = line.substr(0, line_length);
         start = end == std::string::npos ? bytes.size() : end + 1;
     }
+    return i;
+}
+
+/* A drop file too short to play by ends the visit as a missing one does, with exit code 0. */
+static void check_short_file_ends_visit()
+{
+    try {
+        read_drop_file();
+    } catch (const ProgramEnded& ended) {
+        if (ended.exit_code != 0)
+            abort();
+        return;
+    }
+    abort();
 }
 
 /* A number line: the rule's value, 0 when it is none. */
@@ -83,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write_file(door_state.drop_file_path, std::string(reinterpret_cast<const char*>(data), size));
     drop_info = DropInfo{};
     std::string lines[drop_lines];
-    reference_lines(std::string(reinterpret_cast<const char*>(data), size), lines);
+    if (reference_lines(std::string(reinterpret_cast<const char*>(data), size), lines) < fewest_drop_lines) {
+        check_short_file_ends_visit();
+        return 0;
+    }
     read_drop_file();
     check_values(lines);
 

@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    // The first byte chooses the reader; the rest up to the first CR is typed, then Enter.
-    size_t enter = text.find('\r', 1);
+    // The first byte chooses the reader; the rest up to the first CR or LF (a LF alone is Enter too) is typed,
+    // then Enter.
+    size_t enter = text.find_first_of("\r\n", 1);
     std::string keys = text.substr(1, enter == std::string::npos ? std::string::npos : enter - 1);
     std::string line = typed_line(keys);
     harness_reset();
