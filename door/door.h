@@ -124,12 +124,13 @@ std::string check_hint();                            // " oqua --check NODE LORD
 std::string program_directory(const char* argv0);   // argv[0]'s directory, ending in '/'; empty for a bare name
 
 // drop_file.cpp
-void read_drop_file();   // or the "NOT found" end
-bool read_drop_lines(std::string lines[14], int& count, std::string& problem,
+constexpr int drop_lines = 14;   // the lines of INFO.<node>
+void read_drop_file();           // or the "NOT found" end
+bool read_drop_lines(std::string lines[drop_lines], int& count, std::string& problem,
                      bool& missing);   // as a visit reads them, nothing changed; false with what is wrong
-void parse_drop_lines(const std::string lines[14]);   // the conversions of each line
-void format_drop_lines(std::string lines[14]);        // the lines as written back
-bool write_drop_file();                               // false when it could not be written
+void parse_drop_lines(const std::string lines[drop_lines]);   // the conversions of each line
+void format_drop_lines(std::string lines[drop_lines]);        // the lines as written back
+bool write_drop_file();                                       // false when it could not be written
 void report_drop_file_unwritten();   // the "NOT found" line for a write-back that failed, with errno's words
 
 // player_file.cpp

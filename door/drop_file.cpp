@@ -13,7 +13,6 @@
 
 #include "platform/platform.h"
 
-constexpr int drop_lines = 14;
 constexpr int fewest_drop_lines = 12;   // a drop file of 12 or 13 lines plays, its missing lines empty
 constexpr size_t drop_line_length = dos_string_length;
 constexpr size_t drop_file_bound = 65536;   // bytes of a drop file read at most: its fourteen lines end before
@@ -27,7 +26,7 @@ static int32_t drop_number(const std::string& text)
 }
 
 /* The fourteen lines of the drop file as values. */
-void parse_drop_lines(const std::string lines[14])
+void parse_drop_lines(const std::string lines[drop_lines])
 {
     DropInfo& drop = drop_info;
     drop.player_number = static_cast<uint16_t>(drop_number(lines[0]));
@@ -47,7 +46,7 @@ void parse_drop_lines(const std::string lines[14])
 }
 
 /* The fourteen lines as the drop file receives them back. */
-void format_drop_lines(std::string lines[14])
+void format_drop_lines(std::string lines[drop_lines])
 {
     const DropInfo& drop = drop_info;
     lines[0] = std::to_string(drop.player_number);
@@ -144,7 +143,7 @@ static bool split_drop_lines(const std::string& bytes, std::string lines[drop_li
 /* The drop file's lines as a visit reads them, nothing changed; false, with what is wrong, when there is
  * no drop file to play by. A file of 12 or 13 lines plays with the missing ones empty; fewer is a file the
  * host never finished writing. missing tells a file that cannot be read from one that is there but short. */
-bool read_drop_lines(std::string lines[14], int& count, std::string& problem, bool& missing)
+bool read_drop_lines(std::string lines[drop_lines], int& count, std::string& problem, bool& missing)
 {
     std::string bytes;
     count = 0;

@@ -11,7 +11,6 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/harness.h"
 
-constexpr int drop_lines = 14;
 constexpr size_t line_length = dos_string_length;
 
 constexpr size_t drop_file_bound = 65536;   // bytes read of a drop file at most; longer ones are the unit tests'

@@ -126,7 +126,7 @@ static CheckLine program_directory_check(const char* argv0)
 static CheckLine drop_file_check()
 {
     const char* what = "drop file";
-    std::string lines[14], problem;
+    std::string lines[drop_lines], problem;
     int count;
     bool missing;
     if (!read_drop_lines(lines, count, problem, missing))
@@ -138,8 +138,9 @@ static CheckLine drop_file_check()
     check_run.drop_read = true;
     std::string fact = resolve_dos_name(door_state.drop_file_path) + " names player " +
                        std::to_string(drop_info.player_number) + " (" + drop_info.handle + ")";
-    if (count < 14)
-        fact += "; it has " + std::to_string(count) + " of its 14 lines, the missing ones read as empty";
+    if (count < drop_lines)
+        fact += "; it has " + std::to_string(count) + " of its " + std::to_string(drop_lines) +
+                " lines, the missing ones read as empty";
     return ok(what, fact);
 }
 
