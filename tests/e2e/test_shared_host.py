@@ -422,6 +422,7 @@ def test_two_accounts_of_one_group_play_on_one_board(door_run, open_root, umask,
             warning = (f"oqua node 2: {world.module}/ belongs to another account and lacks the group's write right"
                        " that a board shared between accounts needs (chmod g+w).")
             door.wait_until(lambda: warning in door.stderr().splitlines(), what="the warning in the log")
+            door.end()   # before open_root's teardown removes the board it still writes in
             return
         for node, account, script in [("1", SYSOP_ID, quits[0]), ("2", BBS_ID, quits[1])]:
             door = door_run(world, seed=SEED, args=[node, str(world.host)], prefix=as_account(account))
