@@ -136,13 +136,20 @@ void write_roster(const std::string& module_dir, int monsters)
     std::fclose(f);
 }
 
+/* The oqua measured: the one built beside the benchmarks, or the build OQUA_BENCH_DOOR names. */
+std::string door_program()
+{
+    const char* other = std::getenv("OQUA_BENCH_DOOR");
+    return other && *other ? other : OQUA_PROGRAM;
+}
+
 BenchWorld make_bench_world(VisitMode mode, int players)
 {
     std::string dir = bench_temp_dir();
     BenchWorld world{dir + "host/", dir + "module/"};
     WorldOptions options;
     options.local = mode == VisitMode::local;
-    options.program_path = OQUA_PROGRAM;
+    options.program_path = door_program();
     if (mkdir(world.host_dir.c_str(), 0777) != 0 || mkdir(world.module_dir.c_str(), 0777) != 0 ||
         !make_world(world.host_dir, world.module_dir, options))
         give_up("cannot make a world in " + dir);
@@ -164,42 +171,63 @@ static void open_terminal(int& master, int& slave, std::string& slave_path)
     fcntl(master, F_SETFD, FD_CLOEXEC);
 }
 
-/* In the child: the terminal as standard input and output, the program in its module directory. */
-[[noreturn]] static void exec_door(const BenchWorld& world, int stdio_slave)
+/* In the child: the terminal as standard input and output, errors to nowhere. */
+[[noreturn]] static void exec_on_terminal(int stdio_slave, const std::vector<std::string>& argv)
 {
     setsid();
     dup2(stdio_slave, 0);
     dup2(stdio_slave, 1);
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 2);
-    std::string program = world.module_dir + "oqua";
-    execl(program.c_str(), program.c_str(), "1", world.host_dir.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
     _exit(127);
+}
+
+/* The program started with the caller's side of the terminal (console_slave its standard input and output
+ * instead, when one is given); the sides this process keeps go in door. */
+static void start_on_terminal(RunningDoor& door, int caller_slave, int console_slave,
+                              const std::vector<std::string>& argv)
+{
+    int stdio_slave = console_slave >= 0 ? console_slave : caller_slave;
+    door.pid = fork();
+    if (door.pid < 0)
+        give_up("fork failed");
+    if (door.pid == 0)
+        exec_on_terminal(stdio_slave, argv);
+    door.keys_fd = fcntl(caller_slave, F_DUPFD_CLOEXEC, 0);
+    close(caller_slave);
+    if (console_slave >= 0)
+        close(console_slave);
 }
 
 RunningDoor start_door(const BenchWorld& world, VisitMode mode)
 {
     RunningDoor door;
-    int caller_slave, stdio_slave;
+    int caller_slave, console_slave = -1;
     std::string caller_path, console_path;
     open_terminal(door.caller_fd, caller_slave, caller_path);
-    stdio_slave = caller_slave;
     if (mode == VisitMode::internal) {
-        open_terminal(door.console_fd, stdio_slave, console_path);
+        open_terminal(door.console_fd, console_slave, console_path);
         setenv("OQUA_COM1", caller_path.c_str(), 1);
     }
     unsetenv("OQUA_CONSOLE");
     setenv("TERM", "xterm", 1);
     setenv("OQUA_SEED", "1", 1);
-    door.pid = fork();
-    if (door.pid < 0)
-        give_up("fork failed");
-    if (door.pid == 0)
-        exec_door(world, stdio_slave);
-    door.keys_fd = fcntl(caller_slave, F_DUPFD_CLOEXEC, 0);
-    close(caller_slave);
-    if (stdio_slave != caller_slave)
-        close(stdio_slave);
+    start_on_terminal(door, caller_slave, console_slave, {world.module_dir + "oqua", "1", world.host_dir});
+    return door;
+}
+
+RunningDoor start_program(const std::vector<std::string>& argv)
+{
+    RunningDoor door;
+    int slave;
+    std::string path;
+    open_terminal(door.caller_fd, slave, path);
+    start_on_terminal(door, slave, -1, argv);
     return door;
 }
 

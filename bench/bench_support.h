@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class VisitMode { local, fossil, internal };
 
@@ -28,7 +29,9 @@ BenchWorld make_bench_world(VisitMode mode, int players);   // players records, 
 void write_player_file(const std::string& host_dir, int players);
 void write_registry(const std::string& module_dir, int lines);   // OQUA.log of other players, dated today
 void write_roster(const std::string& module_dir, int monsters);
+std::string door_program();                                        // the oqua measured
 RunningDoor start_door(const BenchWorld& world, VisitMode mode);   // oqua 1 HOST_DIR over pseudo-terminals
+RunningDoor start_program(const std::vector<std::string>& argv);   // argv[0] on an 80x25 terminal of its own
 void stop_door(RunningDoor& door);                                 // killed and reaped, terminals closed
 bool read_until(int fd, const std::string& text, int timeout_ms, std::string* seen = nullptr);
 size_t drain_for(const RunningDoor& door, int milliseconds);       // read both sides meanwhile; bytes read
