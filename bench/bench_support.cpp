@@ -221,12 +221,18 @@ RunningDoor start_door(const BenchWorld& world, VisitMode mode)
     return door;
 }
 
+/* The terminal is made raw before the program starts, as the door makes its own, so no key typed before
+ * the program has begun is echoed or held for a line end. */
 RunningDoor start_program(const std::vector<std::string>& argv)
 {
     RunningDoor door;
     int slave;
     std::string path;
     open_terminal(door.caller_fd, slave, path);
+    struct termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
     start_on_terminal(door, slave, -1, argv);
     return door;
 }

@@ -31,7 +31,7 @@ void write_registry(const std::string& module_dir, int lines);   // OQUA.log of 
 void write_roster(const std::string& module_dir, int monsters);
 std::string door_program();                                        // the oqua measured
 RunningDoor start_door(const BenchWorld& world, VisitMode mode);   // oqua 1 HOST_DIR over pseudo-terminals
-RunningDoor start_program(const std::vector<std::string>& argv);   // argv[0] on an 80x25 terminal of its own
+RunningDoor start_program(const std::vector<std::string>& argv);   // argv[0] on a raw 80x25 terminal of its own
 void stop_door(RunningDoor& door);                                 // killed and reaped, terminals closed
 bool read_until(int fd, const std::string& text, int timeout_ms, std::string* seen = nullptr);
 size_t drain_for(const RunningDoor& door, int milliseconds);       // read both sides meanwhile; bytes read
