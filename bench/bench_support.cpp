@@ -136,11 +136,19 @@ void write_roster(const std::string& module_dir, int monsters)
     std::fclose(f);
 }
 
-/* The oqua measured: the one built beside the benchmarks, or the build OQUA_BENCH_DOOR names. */
+/* The oqua measured: the one built beside the benchmarks, or the build OQUA_BENCH_DOOR names (made absolute,
+ * since each world's module directory links to it). */
 std::string door_program()
 {
     const char* other = std::getenv("OQUA_BENCH_DOOR");
-    return other && *other ? other : OQUA_PROGRAM;
+    if (!other || !*other)
+        return OQUA_PROGRAM;
+    char* absolute = realpath(other, nullptr);
+    if (!absolute)
+        give_up(std::string("OQUA_BENCH_DOOR names no program: ") + other);
+    std::string path = absolute;
+    std::free(absolute);
+    return path;
 }
 
 BenchWorld make_bench_world(VisitMode mode, int players)
