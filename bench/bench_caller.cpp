@@ -20,7 +20,7 @@
 #include "bench/bench_listing.h"
 
 constexpr int listed_players = 100000;
-constexpr int repetitions = 7;
+constexpr int repetitions = 11;
 constexpr int quiet_end_ms = 300;   // local mode: the console is done when quiet this long
 
 /* A file of these bytes; its path. */

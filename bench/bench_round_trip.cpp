@@ -17,7 +17,7 @@
 #include "bench/bench_listing.h"
 
 constexpr int repetitions = 9;
-constexpr int keys_per_turn = 100;
+constexpr int keys_per_turn = 300;
 
 /* One key and the whole answer, which must be answer: nanoseconds to its first byte and to its last. */
 static bool round_trip(int fd, const std::string& answer, int64_t& first, int64_t& last)
