@@ -45,8 +45,9 @@ LETTERS = (100, 10000, 100000)
 
 
 def letters_noise(b):
-    """At a few letters the difference is smaller than a start's own spread: no ratio can be read from it."""
-    return b["reader_extra_cpu_ms"] < b["clean_start_cpu_ms_max"] - b["clean_start_cpu_ms_min"]
+    """At a few letters the reader's difference is lost in a start's own noise, not above zero in every
+    repetition: no ratio can be read from it then."""
+    return b["reader_extra_cpu_ms_min"] <= 0
 
 
 def ratio_rows(r):
