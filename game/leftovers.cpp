@@ -51,19 +51,40 @@ static bool all_digits(std::string_view text)
     return true;
 }
 
+/* True when text holds an ASCII letter. */
+static constexpr bool has_letter(std::string_view text)
+{
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return true;
+    return false;
+}
+
+/* True when each of the count shapes holds a letter in its prefix or suffix. */
+static constexpr bool all_lettered(const LeftoverName* shapes, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (!has_letter(shapes[i].prefix) && !has_letter(shapes[i].suffix))
+            return false;
+    return true;
+}
+
+// A name without a letter (a letter's own, digits and a dot) is then no leftover, which spares the shapes'
+// tests for most entries of a crowded module directory.
+static_assert(all_lettered(module_leftovers, std::size(module_leftovers)));
+static_assert(all_lettered(host_leftovers, std::size(host_leftovers)));
+
 /* An ASCII letter in lower case; any other byte as it is. */
 static char folded(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-/* True when the bytes at text equal part ignoring ASCII case. Asked of every entry of a directory that may
- * hold thousands of letters, so it compares from the end, where a part ends in a letter or a dot and a
- * letter's name in a digit. */
+/* True when the bytes at text equal part ignoring ASCII case. */
 static bool same_ignoring_case(const char* text, std::string_view part)
 {
-    for (size_t i = part.size(); i > 0; i--)
-        if (folded(text[i - 1]) != folded(part[i - 1]))
+    for (size_t i = 0; i < part.size(); i++)
+        if (folded(text[i]) != folded(part[i]))
             return false;
     return true;
 }
@@ -79,9 +100,11 @@ static bool has_shape(std::string_view name, const LeftoverName& shape)
            all_digits(name.substr(before, name.size() - before - after));
 }
 
-/* True when name is one of the count shapes. */
+/* True when name is one of the count shapes, which all hold a letter. */
 static bool is_leftover_name(std::string_view name, const LeftoverName* shapes, size_t count)
 {
+    if (!has_letter(name))
+        return false;
     for (size_t i = 0; i < count; i++)
         if (has_shape(name, shapes[i]))
             return true;

@@ -56,13 +56,22 @@ static void split_path(const std::string& path, std::string& dir, std::string& n
 }
 
 /* A hash of the name that names equal ignoring ASCII case share: each byte counts with its 0x20 bit set,
- * which makes a capital letter small (other bytes that then agree only share a hash). */
+ * which makes a capital letter small (other bytes that then agree only share a hash). Eight bytes at a
+ * time, as every entry of a crowded directory is hashed once. */
 static uint32_t folded_hash(std::string_view name)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : name)
-        hash = (hash ^ (static_cast<unsigned char>(c) | 0x20u)) * 16777619u;
-    return hash;
+    constexpr uint64_t small = 0x2020202020202020u;
+    uint64_t hash = name.size();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t word;
+        memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ (word | small)) * 0x9E3779B97F4A7C15u;
+    }
+    uint64_t tail = 0;
+    memcpy(&tail, name.data() + at, name.size() - at);
+    hash = (hash ^ (tail | small)) * 0x9E3779B97F4A7C15u;
+    return static_cast<uint32_t>(hash >> 32);
 }
 
 /* The name of entry number in the index. */
