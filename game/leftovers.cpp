@@ -112,7 +112,9 @@ static bool is_leftover_name(std::string_view name, const LeftoverName* shapes, 
 }
 
 /* Every entry of dir of those shapes that no running visit holds goes, under the directory's lock. The
- * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. */
+ * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. Its
+ * list comes from the start-up's one read of dir, which may precede the lock; each entry is tested under
+ * the lock, so a file made since that read is passed by, and one made before it is found held. */
 static void sweep_directory(const std::string& dir, const LeftoverName* shapes, size_t count)
 {
     int lock = try_directory_lock(dir);

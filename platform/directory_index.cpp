@@ -26,14 +26,18 @@
 #include <cstring>
 #include <utility>
 
-constexpr size_t first_slots = 16;   // a directory's table never starts smaller; it stays at most half full
+constexpr size_t first_buckets = 16;        // a directory's buckets by folded name: never fewer,
+constexpr size_t most_buckets = 4096;       // never more, so that sorting entries into them stays in the cache,
+constexpr size_t entries_per_bucket = 16;   // and about this many entries in each between the two
 
 struct DirectoryIndex {
     dev_t device;   // the directory, whatever path named it: a module directory may be LORD's own
     ino_t inode;
     std::string names;              // every entry's name, each ended by '\0', in the order the directory gave them
     std::vector<uint32_t> starts;   // where each entry's name begins in names
-    std::vector<uint32_t> slots;    // by folded name, probed in turn: 1 + the entry's number, 0 free
+    std::vector<uint32_t> bucket_starts;   // where each bucket by folded hash begins in by_bucket, and the end
+    std::vector<uint32_t> by_bucket;   // the numbers of the entries read, bucket by bucket, in the directory's order
+    std::vector<uint32_t> added;       // the numbers of the entries this process made since, in turn
 };
 
 struct DirectoryIndexes {
@@ -87,47 +91,55 @@ static std::string_view entry_view(const DirectoryIndex& index, uint32_t number)
     return std::string_view(entry_name(index, number), end - index.starts[number] - 1);
 }
 
-/* Entry number takes the first free slot from its hash on; entries of one folded name so stand in the
- * directory's order along their probes. */
-static void add_slot(DirectoryIndex& index, uint32_t number)
+/* The read entries sorted into buckets by folded hash, each bucket in the directory's order. Two passes
+ * over the entries in turn, with few buckets to write to: a crowded directory's entries are placed without
+ * a cache miss for each. */
+static void build_buckets(DirectoryIndex& index)
 {
-    size_t mask = index.slots.size() - 1;
-    size_t slot = folded_hash(entry_view(index, number)) & mask;
-    while (index.slots[slot] != 0)
-        slot = (slot + 1) & mask;
-    index.slots[slot] = number + 1;
+    uint32_t count = static_cast<uint32_t>(index.starts.size());
+    size_t buckets = first_buckets;
+    while (buckets < most_buckets && buckets * entries_per_bucket < count)
+        buckets *= 2;
+    std::vector<uint16_t> bucket_of(count);
+    index.bucket_starts.assign(buckets + 1, 0);
+    for (uint32_t number = 0; number < count; number++) {
+        bucket_of[number] = static_cast<uint16_t>(folded_hash(entry_view(index, number)) & (buckets - 1));
+        index.bucket_starts[bucket_of[number] + 1]++;
+    }
+    for (size_t bucket = 0; bucket < buckets; bucket++)
+        index.bucket_starts[bucket + 1] += index.bucket_starts[bucket];
+    std::vector<uint32_t> next(index.bucket_starts.begin(), index.bucket_starts.end() - 1);
+    index.by_bucket.resize(count);
+    for (uint32_t number = 0; number < count; number++)
+        index.by_bucket[next[bucket_of[number]]++] = number;
 }
 
-/* A table twice as large as the entries need, every entry placed again in the directory's order. */
-static void build_slots(DirectoryIndex& index)
+/* The entries that may equal name ignoring case, in the directory's order: its bucket's, then those the
+ * process made since the read. */
+static std::vector<uint32_t> candidates(const DirectoryIndex& index, std::string_view name)
 {
-    size_t size = first_slots;
-    while (size < 2 * (index.starts.size() + 1))
-        size *= 2;
-    index.slots.assign(size, 0);
-    for (uint32_t number = 0; number < index.starts.size(); number++)
-        add_slot(index, number);
+    size_t bucket = folded_hash(name) & (index.bucket_starts.size() - 2);
+    std::vector<uint32_t> found(index.by_bucket.begin() + index.bucket_starts[bucket],
+                                index.by_bucket.begin() + index.bucket_starts[bucket + 1]);
+    found.insert(found.end(), index.added.begin(), index.added.end());
+    return found;
 }
 
-/* The entry number of the name as written, exactly; -1 when the index has none. */
-static long exact_entry(const DirectoryIndex& index, const char* name)
+/* True when the index holds the name as written, exactly. */
+static bool holds_exactly(const DirectoryIndex& index, const char* name)
 {
-    size_t mask = index.slots.size() - 1;
-    for (size_t slot = folded_hash(name) & mask; index.slots[slot] != 0; slot = (slot + 1) & mask)
-        if (strcmp(entry_name(index, index.slots[slot] - 1), name) == 0)
-            return index.slots[slot] - 1;
-    return -1;
+    for (uint32_t number : candidates(index, name))
+        if (strcmp(entry_name(index, number), name) == 0)
+            return true;
+    return false;
 }
 
-/* One more entry at the end, the table grown first when it would be more than half full. */
+/* One more entry, made by this process after the read. */
 static void add_entry(DirectoryIndex& index, const char* name)
 {
+    index.added.push_back(static_cast<uint32_t>(index.starts.size()));
     index.starts.push_back(static_cast<uint32_t>(index.names.size()));
     index.names.append(name, strlen(name) + 1);
-    if (2 * index.starts.size() > index.slots.size())
-        build_slots(index);
-    else
-        add_slot(index, static_cast<uint32_t>(index.starts.size() - 1));
 }
 
 /* Every entry of dir in one read; false + errno when it cannot be read whole. */
@@ -144,7 +156,7 @@ static bool read_index(const std::string& dir, DirectoryIndex& index)
     int saved = errno;
     closedir(d);
     errno = saved;
-    build_slots(index);
+    build_buckets(index);
     return saved == 0;
 }
 
@@ -161,7 +173,7 @@ static DirectoryIndex* kept_index(const std::string& dir, bool read)
             return &index;
     if (!read)
         return nullptr;
-    DirectoryIndex index{st.st_dev, st.st_ino, {}, {}, {}};
+    DirectoryIndex index{st.st_dev, st.st_ino, {}, {}, {}, {}, {}};
     if (!read_index(dir, index))
         return nullptr;
     kept.indexes.push_back(std::move(index));
@@ -178,9 +190,8 @@ static bool still_there(const std::string& dir, const char* name)
 /* The first entry of the index equal to name ignoring case that is there still; nullptr when none is. */
 static const char* indexed_entry(const DirectoryIndex& index, const std::string& dir, const std::string& name)
 {
-    size_t mask = index.slots.size() - 1;
-    for (size_t slot = folded_hash(name) & mask; index.slots[slot] != 0; slot = (slot + 1) & mask) {
-        const char* entry = entry_name(index, index.slots[slot] - 1);
+    for (uint32_t number : candidates(index, name)) {
+        const char* entry = entry_name(index, number);
         if (strcasecmp(entry, name.c_str()) == 0 && still_there(dir, entry))
             return entry;
     }
@@ -250,7 +261,7 @@ void note_new_entry(const std::string& path)
     std::string dir, name;
     split_path(path, dir, name);
     DirectoryIndex* index = kept_index(dir, false);
-    if (index && !name.empty() && exact_entry(*index, name.c_str()) < 0)
+    if (index && !name.empty() && !holds_exactly(*index, name.c_str()))
         add_entry(*index, name.c_str());
 }
 
