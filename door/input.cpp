@@ -119,6 +119,8 @@ static uint8_t wait_pass()
 uint8_t wait_key()
 {
     DoorState& door = door_state;
+    // Other nodes and the sysop change the directories while the caller reads: a start-up's reads of them end here.
+    drop_directory_indexes();
     // An answer already there lets what is buffered go with a later write: the same bytes, fewer writes.
     bool answered = line_input_waiting() || console_key_waiting();
     if (!answered)

@@ -14,30 +14,26 @@
 
 #include "game/game.h"
 
-#include <dirent.h>
-#include <strings.h>
-
-#include <cctype>
-#include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
 struct LeftoverName {
-    const char* prefix;   // before the player's number, compared ignoring case
-    const char* suffix;   // after it
+    std::string_view prefix;   // before the player's number, compared ignoring case
+    std::string_view suffix;   // after it
 };
 
 // The module directory: the working copies, the letter drafts, the date file's and the registry's
 // copies and rebuilds.
-static const LeftoverName module_leftovers[] = {
+static constexpr LeftoverName module_leftovers[] = {
     {"OquaPLay.", ""}, {"Monster.", ""}, {"", ".new"}, {"", ".fil"}, {"", ".lmp"}, {"", ".mmp"},
 };
 
 // LORD's directory: the news file's copy and rebuild, the drop file's rebuild (named by the node), and the
 // claim that keeps a player to one node.
-static const LeftoverName host_leftovers[] = {
+static constexpr LeftoverName host_leftovers[] = {
     {"Oqua", ".tmp"},
     {"Oqua", ".now"},
     {"OquaINFO.", ""},
@@ -45,29 +41,70 @@ static const LeftoverName host_leftovers[] = {
 };
 
 /* True when text is one or more decimal digits. */
-static bool all_digits(const char* text, size_t length)
+static bool all_digits(std::string_view text)
 {
-    if (length == 0)
+    if (text.empty())
         return false;
-    for (size_t i = 0; i < length; i++)
-        if (!isdigit(static_cast<unsigned char>(text[i])))
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+/* True when text holds an ASCII letter. */
+static constexpr bool has_letter(std::string_view text)
+{
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return true;
+    return false;
+}
+
+/* True when each of the count shapes holds a letter in its prefix or suffix. */
+static constexpr bool all_lettered(const LeftoverName* shapes, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (!has_letter(shapes[i].prefix) && !has_letter(shapes[i].suffix))
+            return false;
+    return true;
+}
+
+// A name without a letter (a letter's own, digits and a dot) is then no leftover, which spares the shapes'
+// tests for most entries of a crowded module directory.
+static_assert(all_lettered(module_leftovers, std::size(module_leftovers)));
+static_assert(all_lettered(host_leftovers, std::size(host_leftovers)));
+
+/* An ASCII letter in lower case; any other byte as it is. */
+static char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+/* True when the bytes at text equal part ignoring ASCII case. */
+static bool same_ignoring_case(const char* text, std::string_view part)
+{
+    for (size_t i = 0; i < part.size(); i++)
+        if (folded(text[i]) != folded(part[i]))
             return false;
     return true;
 }
 
 /* True when name is prefix, a number, suffix. */
-static bool has_shape(const char* name, const LeftoverName& shape)
+static bool has_shape(std::string_view name, const LeftoverName& shape)
 {
-    size_t length = strlen(name), before = strlen(shape.prefix), after = strlen(shape.suffix);
-    if (length <= before + after)
+    size_t before = shape.prefix.size(), after = shape.suffix.size();
+    if (name.size() <= before + after)
         return false;
-    return strncasecmp(name, shape.prefix, before) == 0 && strcasecmp(name + length - after, shape.suffix) == 0 &&
-           all_digits(name + before, length - before - after);
+    return same_ignoring_case(name.data(), shape.prefix) &&
+           same_ignoring_case(name.data() + name.size() - after, shape.suffix) &&
+           all_digits(name.substr(before, name.size() - before - after));
 }
 
-/* True when name is one of the count shapes. */
-static bool is_leftover_name(const char* name, const LeftoverName* shapes, size_t count)
+/* True when name is one of the count shapes, which all hold a letter. */
+static bool is_leftover_name(std::string_view name, const LeftoverName* shapes, size_t count)
 {
+    if (!has_letter(name))
+        return false;
     for (size_t i = 0; i < count; i++)
         if (has_shape(name, shapes[i]))
             return true;
@@ -75,18 +112,17 @@ static bool is_leftover_name(const char* name, const LeftoverName* shapes, size_
 }
 
 /* Every entry of dir of those shapes that no running visit holds goes, under the directory's lock. The
- * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. */
+ * sweep is housekeeping: where another node holds the lock too long it is left for the next visit. Its
+ * list comes from the start-up's one read of dir, which may precede the lock; each entry is tested under
+ * the lock, so a file made since that read is passed by, and one made before it is found held. */
 static void sweep_directory(const std::string& dir, const LeftoverName* shapes, size_t count)
 {
     int lock = try_directory_lock(dir);
     if (lock < 0)
         return;
-    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
-        while (struct dirent* e = readdir(d))
-            if (is_leftover_name(e->d_name, shapes, count))
-                remove_unheld_file(dir + e->d_name);
-        closedir(d);
-    }
+    auto leftover = [shapes, count](std::string_view name) { return is_leftover_name(name, shapes, count); };
+    for (const std::string& name : directory_entries(dir, leftover))
+        remove_unheld_file(dir + name);
     unlock_directory(lock);
 }
 

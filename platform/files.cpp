@@ -2,26 +2,12 @@
 
 #include "platform/platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-/* Only the last component is matched ignoring case, so the directory part is split off first; a bare name lives in ".".
- */
-static void split_path(const std::string& path, std::string& dir, std::string& name)
-{
-    size_t slash = path.find_last_of('/');
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (slash == std::string::npos)
-        dir.assign(1, '.');
-    else
-        dir = path.substr(0, slash == 0 ? 1 : slash);
-}
 
 /* The exact name when it exists, else the one entry equal to it ignoring case. */
 std::string resolve_dos_name(const std::string& path)
@@ -29,24 +15,7 @@ std::string resolve_dos_name(const std::string& path)
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) == 0)
         return path;
-    std::string dir, name;
-    split_path(path, dir, name);
-    if (name.empty())
-        return path;
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return path;
-    std::string found = path;
-    while (struct dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = path.substr(0, path.size() - name.size()) + e->d_name;
-            break;
-        }
-    }
-    int saved = errno;
-    closedir(d);
-    errno = saved;
-    return found;
+    return entry_ignoring_case(path);
 }
 
 /* Only what is read as a file is opened: O_NONBLOCK keeps a FIFO or a device from holding the open,

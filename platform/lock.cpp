@@ -63,8 +63,11 @@ static int open_lock_file(const std::string& path)
     for (int attempt = 0; attempt < lock_file_attempts; attempt++) {
         std::string real = resolve_dos_name(path);
         int fd = open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT)
+        if (fd < 0 && errno == ENOENT) {
             fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDONLY | O_CLOEXEC, 0660);
+            if (fd >= 0)
+                note_new_entry(path);
+        }
         if (fd < 0 && errno == EEXIST)
             continue;   // another node made it meanwhile: open that one
         struct stat st;

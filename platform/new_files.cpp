@@ -151,8 +151,10 @@ static int create_linked(const std::string& path)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return close_keeping_errno(fd);
     for (int attempt = 0; attempt < name_attempts; attempt++) {
-        if (link_anonymous(fd, path))
+        if (link_anonymous(fd, path)) {
+            note_new_entry(path);
             return fd;
+        }
         if (errno != EEXIST) {
             // Without /proc, or without links, the anonymous file cannot be named: the named path serves instead.
             if (errno == ENOENT || errno == EXDEV || links_refused(errno))
@@ -172,8 +174,10 @@ static int create_exclusively(const std::string& path)
     for (int attempt = 0; attempt < name_attempts; attempt++) {
         int fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, new_file_mode);
         if (fd >= 0) {
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                note_new_entry(path);
                 return fd;
+            }
             // A file that cannot be locked would look like a leftover to every other node's sweep.
             unlink(path.c_str());
             return close_keeping_errno(fd);
@@ -245,6 +249,8 @@ static bool rename_to_free_name_locked(const std::string& from, const std::strin
         errno = EEXIST;
     else if (errno == ENOENT)
         moved = rename(from.c_str(), target.c_str()) == 0;
+    if (moved)
+        note_new_entry(target);
     int saved = errno;
     unlock_directory(lock);
     errno = saved;
@@ -261,12 +267,15 @@ bool move_to_free_name(const std::string& from, const std::string& to)
     std::string target = resolve_dos_name(to);
     if (link(source.c_str(), target.c_str()) == 0) {
         unlink(source.c_str());
+        note_new_entry(target);
         return true;
     }
     if (!links_refused(errno))
         return false;
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        note_new_entry(target);
         return true;
+    }
     if (!no_replace_unknown(errno))
         return false;
     return rename_to_free_name_locked(source, to);
@@ -330,6 +339,7 @@ bool replace_file(FILE* f, const std::string& rebuilt, const std::string& shared
     mark_held_locks();
     if (rename(rebuilt.c_str(), target.c_str()) != 0)
         return abandon_rebuilt(f, rebuilt, "rename", notes);
+    note_new_entry(target);
     if (!flush_directory(target))
         notes.directory_error = errno;
     // The file's bytes reached the disk before the rename: nothing its close could report is lost.

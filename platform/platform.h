@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr size_t dos_string_length = 255;   // characters of a DOS string: a text line, a typed line, a drop-file line
@@ -52,6 +54,22 @@ bool read_text_line(FILE* f, std::string& line,
 bool write_text_line(FILE* f, const std::string& line);   // the line and CR LF
 bool close_dos_file(FILE* f);                             // fclose; false + errno when a buffered write failed
 std::string dir_with_slash(const std::string& dir);       // append '/' unless empty or ending in '/', '\' or ':'
+
+// directory_index.cpp
+//
+// A start-up would read a crowded directory again for every name it finds
+// missing. While indexes are kept, each directory is read once and searched
+// in memory: the names this process makes are added, an entry removed
+// meanwhile is passed over. Other processes change directories later, so
+// they are kept for a start-up only, and every exclusive create still asks
+// the kernel.
+
+std::string entry_ignoring_case(const std::string& path);   // path's last component as the directory has it, else path
+std::vector<std::string> directory_entries(const std::string& dir,
+                                           const std::function<bool(std::string_view)>& wanted);   // names wanted takes
+void note_new_entry(const std::string& path);   // a name this process made, for the searches that follow
+void keep_directory_indexes();                  // each directory read once from now on
+void drop_directory_indexes();                  // every directory read again at each search
 
 // new_files.cpp
 //

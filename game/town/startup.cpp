@@ -29,10 +29,11 @@ static void seed_from_environment()
 }
 
 /* The steps before the story: the door, the player claimed for this node, the record, the visit's values,
- * the working copy. */
+ * the working copy. Its searches of a crowded module directory share one read of it. */
 static void start_visit(int argc, char** argv)
 {
     set_file_failure(fatal_file_error);
+    keep_directory_indexes();
     seed_from_environment();
     door_state.program_title = "Oquarine";
     door_state.program_version = oquarine_version;
@@ -49,6 +50,7 @@ static void start_visit(int argc, char** argv)
     game_state.fights_left = 15;
     update_speed();
     open_player_copy();
+    drop_directory_indexes();
 }
 
 /* A second visit on one day ends here, through the exit hooks, and is not recorded again. */

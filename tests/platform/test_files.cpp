@@ -27,31 +27,38 @@ static std::string opened_bytes(const std::string& path)
 }
 
 // Two entries that differ only in case are two files, each reached by its own name; once one of them is gone,
-// a name in any case reaches the other. A name that matches nothing is used as written.
+// a name in any case reaches the other. A name that matches nothing is used as written. The same holds while
+// a start-up's indexes serve the searches.
 TEST(DosNames, TheExactNameComesFirstThenTheOneEntryThatMatchesIgnoringCase)
 {
-    std::string dir = make_temp_dir();
-    write_file(dir + "PLAYER.DAT", "upper");
-    write_file(dir + "Player.dat", "mixed");
-    write_file(dir + "Monster.dat", "roster");
-    struct Case {
-        const char* asked;
-        const char* entry;   // the entry the name resolves to
-        const char* bytes;   // what it opens
-    } cases[] = {
-        {"PLAYER.DAT", "PLAYER.DAT", "upper"},    {"Player.dat", "Player.dat", "mixed"},
-        {"MONSTER.DAT", "Monster.dat", "roster"}, {"monster.Dat", "Monster.dat", "roster"},
-        {"LogNow.txt", "LogNow.txt", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(resolve_dos_name(dir + c.asked), dir + c.entry) << c.asked;
-        EXPECT_EQ(opened_bytes(dir + c.asked), c.bytes) << c.asked;
-    }
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexes kept" : "no indexes");
+        std::string dir = make_temp_dir();
+        write_file(dir + "PLAYER.DAT", "upper");
+        write_file(dir + "Player.dat", "mixed");
+        write_file(dir + "Monster.dat", "roster");
+        if (indexed)
+            keep_directory_indexes();
+        struct Case {
+            const char* asked;
+            const char* entry;   // the entry the name resolves to
+            const char* bytes;   // what it opens
+        } cases[] = {
+            {"PLAYER.DAT", "PLAYER.DAT", "upper"},    {"Player.dat", "Player.dat", "mixed"},
+            {"MONSTER.DAT", "Monster.dat", "roster"}, {"monster.Dat", "Monster.dat", "roster"},
+            {"LogNow.txt", "LogNow.txt", ""},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(resolve_dos_name(dir + c.asked), dir + c.entry) << c.asked;
+            EXPECT_EQ(opened_bytes(dir + c.asked), c.bytes) << c.asked;
+        }
 
-    ASSERT_TRUE(remove_dos_file(dir + "Player.dat"));
-    EXPECT_EQ(read_file(dir + "PLAYER.DAT"), "upper") << "the other case of the name was removed";
-    EXPECT_EQ(opened_bytes(dir + "player.dat"), "upper");
-    EXPECT_FALSE(dos_file_missing(dir + "Player.dat"));
+        ASSERT_TRUE(remove_dos_file(dir + "Player.dat"));
+        EXPECT_EQ(read_file(dir + "PLAYER.DAT"), "upper") << "the other case of the name was removed";
+        EXPECT_EQ(opened_bytes(dir + "player.dat"), "upper");
+        EXPECT_FALSE(dos_file_missing(dir + "Player.dat"));
+        drop_directory_indexes();
+    }
 }
 
 // A device, a FIFO or a directory is no file: the open returns at once, with the kind in the report.

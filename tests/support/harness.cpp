@@ -47,6 +47,7 @@ void reset_every_module(void (*end_handler)(int exit_code))
     monster_copy_reset();
     mail_buffer = MailBuffer{};
     lock_reset();
+    drop_directory_indexes();
     set_file_failure(fatal_file_error);
 }
 
