@@ -161,16 +161,16 @@ void wait_for_room();        // the same while the caller's line takes no output
 void show_start_banner();   // the box crediting the door interface, on both sides
 
 // output.cpp
-void send_char(uint8_t c);                  // the single path of every character
-void send_alone(uint8_t c, bool echo);      // one character through the limits; echo false: the door's own sequence
-void write_text(const std::string& text);   // colour codes interpreted, no line end
-void write_line(const std::string& text);   // with CR LF and the page count
-void more_prompt();                         // "<More>" until a key, then a fresh page
-void clear_screen();                        // both screens cleared, a new page
-void clear_to_eol();                        // from the cursor to the line's end, both sides
-void goto_xy(int column, int row);          // the cursor on both sides; the page count follows the row
-void set_colour(int colour);                // a foreground on both sides; the colour already selected is not sent again
-void set_background(int colour);            // a background on both sides; 8 to 15 stand for 0 to 7
+void send_char(uint8_t c);                // the single path of every character
+void send_alone(uint8_t c, bool echo);    // one character through the limits; echo false: the door's own sequence
+void write_text(std::string_view text);   // colour codes interpreted, no line end
+void write_line(std::string_view text);   // with CR LF and the page count
+void more_prompt();                       // "<More>" until a key, then a fresh page
+void clear_screen();                      // both screens cleared, a new page
+void clear_to_eol();                      // from the cursor to the line's end, both sides
+void goto_xy(int column, int row);        // the cursor on both sides; the page count follows the row
+void set_colour(int colour);              // a foreground on both sides; the colour already selected is not sent again
+void set_background(int colour);          // a background on both sides; 8 to 15 stand for 0 to 7
 void set_colours(int foreground, int background);   // both in one sequence; last_colour left as it is
 void show_key_marker(char key, int bracket_colour,
                      int key_colour);   // the menu-key marker: the key between angle brackets
@@ -178,11 +178,24 @@ void clear_rows(int column, int first_row,
                 int last_row);   // rows first to last from column on; nothing when first is past last
 void clear_local_screen();       // the console's text window only, nothing sent
 
+// colour_codes.cpp
+int colour_of_code(char code);                      // the colour a code character names, -1 for none; any case
+int code_column(std::string_view digits);           // a "`*nn" code's column; -1 when it does not convert
+std::string_view foreground_sequence(int colour);   // the caller's sequence selecting a foreground 0-15
+
+// quiet_text.cpp
+size_t write_quietly(std::string_view text,
+                     std::string_view line_end);   // as far as the text goes quietly, made at once; how far
+
 // text_runs.cpp
 void text_runs_begin();   // a text or a run: the clock frozen, nothing allowed yet
 void send_run(const uint8_t* bytes, size_t count, bool echo);   // plain characters, quiet stretches as blocks
 void text_runs_spend();                                         // a character goes alone: what was allowed is spent
 void text_runs_end();                                           // the clock thawed, what was allowed spent
+size_t text_runs_allowance();   // under a text's reading: passes that may go quietly now, none when one is due
+void text_runs_pass_quietly(size_t passes);                        // passes text_runs_allowance allowed, counted
+void echo_run(const uint8_t* bytes, size_t count);                 // the console's share of plain characters
+bool echo_only_moves_cursor(const uint8_t* bytes, size_t count);   // no cells, no control: the cursor alone
 
 // input.cpp
 int32_t seconds_to_ticks(int32_t seconds);                  // never more than one day
@@ -254,16 +267,27 @@ struct ConsoleScreen {
 };
 extern ConsoleScreen console_screen;
 
+// Bit c set for each control byte c that the teletype acts on rather than shows; and that the ANSI
+// interpreter acts on outside a sequence.
+inline constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+inline constexpr uint32_t ansi_text_controls = teletype_controls | 1u << 0x1B | 1u << 0x0C;
+
 void screen_reset();                                       // blank, grey on black, whole window; ansi_reset too
 void screen_put(uint8_t c);                                // teletype: CR, LF, BS, BEL handled; scrolls the window
 void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each byte
 size_t screen_put_cells(const uint8_t* bytes, size_t count,
                         uint32_t stop_controls);   // shown bytes up to the window's edge; how many
-void screen_clear_window();                        // blank in the current attribute, cursor at the top left
-void screen_clear_eol();                           // to the window's right edge; the cursor stays
-void screen_goto(int column, int row);             // relative to the window, clipped
-int screen_column();                               // cursor column in the window
-int screen_row();                                  // cursor row in the window
+size_t screen_shown_length(const uint8_t* bytes, size_t limit,
+                           uint32_t stop_controls);            // leading bytes before a control whose bit is set
+bool screen_any_control(const uint8_t* bytes, size_t count);   // a byte below 32 among them
+bool screen_advance_shown(size_t count);                       // without cells: the cursor over shown bytes at once
+size_t screen_advance(const uint8_t* bytes, size_t count,
+                      uint32_t stop_controls);   // without cells: the cursor over shown bytes, CR, LF, BS at once
+void screen_clear_window();                      // blank in the current attribute, cursor at the top left
+void screen_clear_eol();                         // to the window's right edge; the cursor stays
+void screen_goto(int column, int row);           // relative to the window, clipped
+int screen_column();                             // cursor column in the window
+int screen_row();                                // cursor row in the window
 void screen_set_window(int left, int top, int right,
                        int bottom);       // absolute coordinates, cursor at its top left; an impossible one ignored
 void screen_set_foreground(int colour);   // 0-15, the attribute's low nibble
@@ -272,6 +296,7 @@ void screen_write_at(int column, int row, const std::string& text, uint8_t attri
 void screen_stop_keeping_cells();   // no console will show them: cursor, window, attribute only
 
 // ansi.cpp
+bool ansi_in_text();                                     // outside a sequence: the next byte is text
 void ansi_put(uint8_t c);                                // the local ANSI interpreter writing the screen
 void ansi_put_run(const uint8_t* bytes, size_t count);   // ansi_put of each byte
 void ansi_reset();                                       // forget a half-read sequence and the rendition
@@ -336,17 +361,19 @@ void line_lost();                                            // the backend saw 
 bool line_put(uint8_t c);                                    // false when the buffer is full and c was not taken (yet)
 size_t line_room();   // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
-bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
-int line_get();                                          // a received byte (DEL as BS, a LF alone as CR), or -1
-bool line_input_waiting();                               // bytes from the caller received and not yet taken
-bool line_carrier();                                     // the caller is connected, as the line last reported
-bool line_failed();                                      // a write failed other than by hang-up
-bool line_output_waits();                                // bytes wait in the buffer for the line
-void line_wait(int timeout_ms);                          // poll the line and the console
-void line_wait_room(int timeout_ms);                     // the same while output waits, until the line takes some
-void line_begin_farewell();                              // an end has begun: waits end two seconds from the first call
-bool line_farewell_begun();                              // true once an end has begun its farewell
-void line_close();                                       // send what is buffered, restore, close
+uint8_t* line_free_space();            // where line_room's bytes may be made in place; none without a line
+void line_queue_made(size_t count);    // that many bytes made there are queued
+bool line_flush(int timeout_ms);       // false when the line failed or stayed full
+int line_get();                        // a received byte (DEL as BS, a LF alone as CR), or -1
+bool line_input_waiting();             // bytes from the caller received and not yet taken
+bool line_carrier();                   // the caller is connected, as the line last reported
+bool line_failed();                    // a write failed other than by hang-up
+bool line_output_waits();              // bytes wait in the buffer for the line
+void line_wait(int timeout_ms);        // poll the line and the console
+void line_wait_room(int timeout_ms);   // the same while output waits, until the line takes some
+void line_begin_farewell();            // an end has begun: waits end two seconds from the first call
+bool line_farewell_begun();            // true once an end has begun its farewell
+void line_close();                     // send what is buffered, restore, close
 
 // line_fd.cpp
 extern const LineBackend descriptor_line;         // the caller's line on descriptors; with none open, the console alone
