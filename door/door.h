@@ -193,9 +193,9 @@ void send_run(const uint8_t* bytes, size_t count, bool echo);   // plain charact
 void text_runs_spend();                                         // a character goes alone: what was allowed is spent
 void text_runs_end();                                           // the clock thawed, what was allowed spent
 size_t text_runs_allowance();   // under a text's reading: passes that may go quietly now, none when one is due
-void text_runs_pass_quietly(size_t passes);                        // passes text_runs_allowance allowed, counted
-void echo_run(const uint8_t* bytes, size_t count);                 // the console's share of plain characters
-bool echo_only_moves_cursor(const uint8_t* bytes, size_t count);   // no cells, no control: the cursor alone
+void text_runs_pass_quietly(size_t passes);          // passes text_runs_allowance allowed, counted
+void echo_run(const uint8_t* bytes, size_t count);   // the console's share of plain characters
+bool echo_keeps_cursor_only();   // shown characters only move the console's cursor: no cells, no sequence half read
 
 // input.cpp
 int32_t seconds_to_ticks(int32_t seconds);                  // never more than one day
@@ -278,9 +278,8 @@ void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each
 size_t screen_put_cells(const uint8_t* bytes, size_t count,
                         uint32_t stop_controls);   // shown bytes up to the window's edge; how many
 size_t screen_shown_length(const uint8_t* bytes, size_t limit,
-                           uint32_t stop_controls);            // leading bytes before a control whose bit is set
-bool screen_any_control(const uint8_t* bytes, size_t count);   // a byte below 32 among them
-bool screen_advance_shown(size_t count);                       // without cells: the cursor over shown bytes at once
+                           uint32_t stop_controls);   // leading bytes before a control whose bit is set
+bool screen_advance_shown(size_t count);              // without cells: the cursor over shown bytes at once
 size_t screen_advance(const uint8_t* bytes, size_t count,
                       uint32_t stop_controls);   // without cells: the cursor over shown bytes, CR, LF, BS at once
 void screen_clear_window();                      // blank in the current attribute, cursor at the top left

@@ -225,9 +225,7 @@ void more_prompt()
 {
     write_text("<More>");
     get_key();
-    write_text("\b\b\b\b\b\b");
-    write_text("      ");
-    write_text("\b\b\b\b\b\b");
+    write_text("\b\b\b\b\b\b      \b\b\b\b\b\b");   // the prompt blanked out, the cursor back where it began
     clear_screen();
 }
 

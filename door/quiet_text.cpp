@@ -33,7 +33,6 @@ struct QuietText {
     int selected = -1;        // a foreground selected since the last piece, not yet on the console
     ConsolePiece pieces[max_console_pieces];
     size_t piece_count = 0;
-    size_t shown = 0;   // plain characters of the pieces
 };
 
 /* Plain characters for both sides, as many as fit; how many. */
@@ -47,7 +46,6 @@ static size_t quiet_plain(QuietText& quiet, const char* bytes, size_t count)
     quiet.passes += count;
     quiet.pieces[quiet.piece_count++] = {bytes, count, quiet.selected};
     quiet.selected = -1;
-    quiet.shown += count;
     return count;
 }
 
@@ -95,17 +93,9 @@ static size_t make_quietly(QuietText& quiet, std::string_view text)
     }
 }
 
-/* The console's share of the pieces, each in its colour. A console that keeps no cells keeps only the
- * cursor, which colours leave alone: when no piece holds a control byte but the line end, the cursor
- * moves over all their shown characters at once, then over the line end. */
-static void echo_pieces(const QuietText& quiet, bool cursor_only, std::string_view line_end)
+/* The console's share of the pieces, each in its colour. */
+static void echo_pieces(const QuietText& quiet)
 {
-    if (cursor_only && screen_advance_shown(quiet.shown - line_end.size())) {
-        echo_run(reinterpret_cast<const uint8_t*>(line_end.data()), line_end.size());
-        if (quiet.colour != door_state.last_colour)
-            screen_set_foreground(quiet.colour);
-        return;
-    }
     for (size_t i = 0; i < quiet.piece_count; i++) {
         const ConsolePiece& piece = quiet.pieces[i];
         if (piece.colour >= 0)
@@ -116,18 +106,75 @@ static void echo_pieces(const QuietText& quiet, bool cursor_only, std::string_vi
         screen_set_foreground(quiet.selected);
 }
 
-/* What was made goes to the line, the status line's counts and the console at once. */
-static void give_effect(const QuietText& quiet, bool cursor_only, std::string_view line_end)
+/* A new foreground selected by a text, kept as set_colour keeps it. */
+static void keep_colour(int colour)
 {
-    DoorState& door = door_state;
+    if (colour == door_state.last_colour)
+        return;
+    door_state.last_colour = static_cast<uint8_t>(colour);
+    door_state.current_colour = static_cast<uint8_t>(colour);
+}
+
+/* What was made goes to the line, the status line's counts and the console at once. */
+static void give_effect(const QuietText& quiet)
+{
     if (quiet.out)
         line_queue_made(quiet.passes);
     text_runs_pass_quietly(quiet.passes);
-    echo_pieces(quiet, cursor_only, line_end);
-    if (quiet.colour != door.last_colour) {
-        door.last_colour = static_cast<uint8_t>(quiet.colour);
-        door.current_colour = static_cast<uint8_t>(quiet.colour);
+    echo_pieces(quiet);
+    keep_colour(quiet.colour);
+}
+
+/* The common case in one pass over the text: a console that keeps only its cursor, a line with room
+ * for the longest the text could make (a colour code of two characters makes seven bytes), and no
+ * control byte or cursor code in it. False, with nothing given effect, where that is not so. */
+static bool write_plainly(std::string_view text, std::string_view line_end, size_t limit, uint8_t* out)
+{
+    if (!out || limit < 4 * text.size() + line_end.size() || !echo_keeps_cursor_only())
+        return false;
+    uint8_t* end = out;
+    int colour = door_state.last_colour;
+    size_t sequences = 0;   // bytes of the colours' sequences among what was made
+    const char* next = text.data();
+    const char* stop = next + text.size();
+    while (next < stop) {
+        char c = *next++;
+        if (static_cast<uint8_t>(c) < 32)
+            return false;
+        if (c != '`' || next == stop) {
+            *end++ = static_cast<uint8_t>(c);
+            continue;
+        }
+        char letter = *next;
+        int code_colour = colour_of_code(letter);
+        if (letter == '*')
+            return false;
+        if (code_colour < 0 && letter != 'B' && letter != 'b') {
+            *end++ = '`';   // a backtick that begins no code is plain; what follows it is taken in turn
+            continue;
+        }
+        next++;
+        if (code_colour >= 0 && door_state.ansi_colour && code_colour != colour) {
+            std::string_view sequence = foreground_sequence(code_colour);
+            std::memcpy(end, sequence.data(), sequence.size());
+            end += sequence.size();
+            sequences += sequence.size();
+            colour = code_colour;
+        }
     }
+    size_t shown = static_cast<size_t>(end - out) - sequences;
+    if (!screen_advance_shown(shown))
+        return false;
+    std::memcpy(end, line_end.data(), line_end.size());
+    end += line_end.size();
+    size_t made = static_cast<size_t>(end - out);
+    line_queue_made(made);
+    text_runs_pass_quietly(made);
+    screen_advance(reinterpret_cast<const uint8_t*>(line_end.data()), line_end.size(), teletype_controls);
+    if (colour != door_state.last_colour)
+        screen_set_foreground(colour);
+    keep_colour(colour);
+    return true;
 }
 
 /* A text and its line end sent as one quiet stretch as far as the visit's limits let them go quietly;
@@ -139,11 +186,11 @@ size_t write_quietly(std::string_view text, std::string_view line_end)
     if (quiet.limit == 0)
         return 0;
     quiet.out = door_state.local_mode ? nullptr : line_free_space();
+    if (write_plainly(text, line_end, quiet.limit, quiet.out))
+        return text.size() + line_end.size();
     quiet.colour = door_state.last_colour;
     size_t made = make_quietly(quiet, text);
     size_t ended = made == text.size() ? quiet_plain(quiet, line_end.data(), line_end.size()) : 0;
-    bool cursor_only =
-        made == text.size() && echo_only_moves_cursor(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    give_effect(quiet, cursor_only, line_end.substr(0, ended));
+    give_effect(quiet);
     return made + ended;
 }

@@ -116,23 +116,6 @@ static bool word_has_control(const uint8_t* p)
     return ((word - ones * 32) & ~word & highs) != 0;
 }
 
-/* True when a control byte is among count bytes: eight at a time, the last eight overlapping. */
-bool screen_any_control(const uint8_t* bytes, size_t count)
-{
-    if (count < 8) {
-        for (size_t i = 0; i < count; i++) {
-            if (bytes[i] < 32)
-                return true;
-        }
-        return false;
-    }
-    for (size_t n = 0; n + 8 < count; n += 8) {
-        if (word_has_control(bytes + n))
-            return true;
-    }
-    return word_has_control(bytes + count - 8);
-}
-
 /* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
  * eight at a time while none of them is a control byte at all. */
 size_t screen_shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
@@ -210,20 +193,21 @@ size_t screen_advance(const uint8_t* bytes, size_t count, uint32_t stop_controls
         return 0;
     size_t taken = 0;
     while (taken < count) {
-        size_t shown = screen_shown_length(bytes + taken, count - taken, stop_controls);
-        advance_over(shown);
-        taken += shown;
-        if (taken == count)
-            break;
         uint8_t c = bytes[taken];
-        if (c == '\r')
+        if (c == '\r') {
             screen.cursor_x = screen.window_left;
-        else if (c == '\n')
+        } else if (c == '\n') {
             line_feed();
-        else if (c == '\b')
+        } else if (c == '\b') {
             screen.cursor_x -= screen.cursor_x > screen.window_left ? 1 : 0;
-        else
+        } else if (c < 32 && (stop_controls >> c & 1)) {
             break;
+        } else {
+            size_t shown = screen_shown_length(bytes + taken, count - taken, stop_controls);
+            advance_over(shown);
+            taken += shown;
+            continue;
+        }
         taken++;
     }
     screen.changed = true;

@@ -90,13 +90,11 @@ void send_run(const uint8_t* bytes, size_t count, bool echo)
     }
 }
 
-/* True when the console would do no more with these characters than move its cursor over them: it keeps
- * no cells, none of them is a control byte, and no sequence is half read. */
-bool echo_only_moves_cursor(const uint8_t* bytes, size_t count)
+/* True when the console would do no more with shown characters than move its cursor over them: it keeps
+ * no cells, and no sequence is half read. */
+bool echo_keeps_cursor_only()
 {
-    if (console_screen.cells_kept || (drop_info.graphics == 3 && !ansi_in_text()))
-        return false;
-    return !screen_any_control(bytes, count);
+    return !console_screen.cells_kept && (drop_info.graphics != 3 || ansi_in_text());
 }
 
 /* For a whole text under its reading: how many passes may go quietly now; none when a signal waits. */
