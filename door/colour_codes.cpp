@@ -1,6 +1,7 @@
 /* The host game's colour codes, and the ANSI sequences the caller gets for
- * them. A code is a backtick and one character; the colours' sequences are
- * made once, at compile time, since every colour code of every text sends one.
+ * them. A code is a backtick and one character; the tables are made once, at
+ * compile time, and read through door.h's inline look-ups, since every code
+ * of every text asks them.
  */
 
 #include "door/door.h"
@@ -20,9 +21,7 @@ static constexpr std::array<int8_t, 256> make_code_colours()
     return colours;
 }
 
-static constexpr std::array<int8_t, 256> code_colours = make_code_colours();
-
-constexpr size_t foreground_sequence_length = 7;   // ESC [ 0 ; 3 n m, or 1 for a bright colour
+extern constexpr std::array<int8_t, 256> code_colours = make_code_colours();
 
 /* The caller's sequence of each foreground 0-15, made once rather than at every colour code. */
 static constexpr std::array<std::array<char, foreground_sequence_length>, 16> make_foreground_sequences()
@@ -36,23 +35,8 @@ static constexpr std::array<std::array<char, foreground_sequence_length>, 16> ma
     return sequences;
 }
 
-static constexpr std::array<std::array<char, foreground_sequence_length>, 16> foreground_sequences =
+extern constexpr std::array<std::array<char, foreground_sequence_length>, 16> foreground_sequences =
     make_foreground_sequences();
-
-/* The caller's sequence that selects a foreground 0-15. */
-std::string_view foreground_sequence(int colour)
-{
-    const auto& sequence = foreground_sequences[colour & 15];
-    return std::string_view(sequence.data(), sequence.size());
-}
-
-/* The colour of a code character, or -1 when it is none; case does not count. */
-int colour_of_code(char code)
-{
-    if (code >= 'a' && code <= 'z')
-        code = static_cast<char>(code - 'a' + 'A');
-    return code_colours[static_cast<uint8_t>(code)];
-}
 
 /* The column of a "`*nn" code: blanks, then decimal digits to the end; -1 when it does not convert. */
 int code_column(std::string_view digits)

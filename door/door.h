@@ -6,11 +6,13 @@
 // character).
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <poll.h>
 #include <string>
+#include <string_view>
 
 #include "game/records/player_record.h"
 
@@ -179,9 +181,22 @@ void clear_rows(int column, int first_row,
 void clear_local_screen();       // the console's text window only, nothing sent
 
 // colour_codes.cpp
-int colour_of_code(char code);                      // the colour a code character names, -1 for none; any case
-int code_column(std::string_view digits);           // a "`*nn" code's column; -1 when it does not convert
-std::string_view foreground_sequence(int colour);   // the caller's sequence selecting a foreground 0-15
+constexpr size_t foreground_sequence_length = 7;     // ESC [ 0 ; 3 n m, or 1 for a bright colour
+extern const std::array<int8_t, 256> code_colours;   // the colour each code character names, -1 for none
+extern const std::array<std::array<char, foreground_sequence_length>, 16> foreground_sequences;
+int code_column(std::string_view digits);   // a "`*nn" code's column; -1 when it does not convert
+
+/* The colour a code character names, or -1; no letter names one, so case does not count. */
+inline int colour_of_code(char code)
+{
+    return code_colours[static_cast<uint8_t>(code)];
+}
+
+/* The caller's sequence that selects a foreground 0-15. */
+inline std::string_view foreground_sequence(int colour)
+{
+    return std::string_view(foreground_sequences[colour & 15].data(), foreground_sequence_length);
+}
 
 // quiet_text.cpp
 size_t write_quietly(std::string_view text,
