@@ -27,6 +27,15 @@ constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 // ANSI colour 0-7 <-> PC colour 0-7, either way: the two palettes' orders.
 inline constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+/* Eight bytes at a time: the lowest byte of word below limit (1 to 128) has its high bit set in the
+ * answer, which is 0 when no byte is below it; bytes above the lowest may be marked wrongly. */
+constexpr uint64_t bytes_below(uint64_t word, uint8_t limit)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    return (word - ones * limit) & ~word & highs;
+}
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds without a character from the caller
 constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
@@ -293,8 +302,8 @@ void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each
 size_t screen_put_cells(const uint8_t* bytes, size_t count,
                         uint32_t stop_controls);   // shown bytes up to the window's edge; how many
 size_t screen_shown_length(const uint8_t* bytes, size_t limit,
-                           uint32_t stop_controls);   // leading bytes before a control whose bit is set
-bool screen_advance_shown(size_t count);              // without cells: the cursor over shown bytes at once
+                           uint32_t stop_controls);                  // leading bytes before a control whose bit is set
+bool screen_advance_line(size_t count, std::string_view line_end);   // without cells: shown bytes, then CR LF
 size_t screen_advance(const uint8_t* bytes, size_t count,
                       uint32_t stop_controls);   // without cells: the cursor over shown bytes, CR, LF, BS at once
 void screen_clear_window();                      // blank in the current attribute, cursor at the top left

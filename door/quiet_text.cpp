@@ -11,6 +11,7 @@
 #include "door/door.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // A plain stretch of a text sent quietly, kept for the console until the text has been made.
@@ -125,6 +126,18 @@ static void give_effect(const QuietText& quiet)
     keep_colour(quiet.colour);
 }
 
+/* How many of the eight characters at p come before a control byte or a backtick. */
+static size_t plain_prefix(const char* p)
+{
+    constexpr uint64_t backticks = 0x6060606060606060u;
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t special = bytes_below(word, 32) | bytes_below(word ^ backticks, 1);
+    // The first character is the word's lowest byte on a little-endian machine, its highest otherwise.
+    int bits = std::endian::native == std::endian::little ? std::countr_zero(special) : std::countl_zero(special);
+    return static_cast<size_t>(bits) / 8;
+}
+
 /* The common case in one pass over the text: a console that keeps only its cursor, a line with room
  * for the longest the text could make (a colour code of two characters makes seven bytes), and no
  * control byte or cursor code in it. False, with nothing given effect, where that is not so. */
@@ -138,6 +151,14 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
     const char* next = text.data();
     const char* stop = next + text.size();
     while (next < stop) {
+        if (stop - next >= 8) {
+            size_t plain = plain_prefix(next);
+            std::memcpy(end, next, 8);   // the line's room holds the most a text can make, and more
+            end += plain;
+            next += plain;
+            if (plain == 8)
+                continue;
+        }
         char c = *next++;
         if (static_cast<uint8_t>(c) < 32)
             return false;
@@ -163,14 +184,13 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
         }
     }
     size_t shown = static_cast<size_t>(end - out) - sequences;
-    if (!screen_advance_shown(shown))
+    if (!screen_advance_line(shown, line_end))
         return false;
     std::memcpy(end, line_end.data(), line_end.size());
     end += line_end.size();
     size_t made = static_cast<size_t>(end - out);
     line_queue_made(made);
     text_runs_pass_quietly(made);
-    screen_advance(reinterpret_cast<const uint8_t*>(line_end.data()), line_end.size(), teletype_controls);
     if (colour != door_state.last_colour)
         screen_set_foreground(colour);
     keep_colour(colour);

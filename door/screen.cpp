@@ -109,11 +109,9 @@ void screen_put(uint8_t c)
 /* True when one of the eight bytes at p is a control byte (below 32). */
 static bool word_has_control(const uint8_t* p)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t highs = 0x8080808080808080u;
     uint64_t word;
     std::memcpy(&word, p, 8);
-    return ((word - ones * 32) & ~word & highs) != 0;
+    return bytes_below(word, 32) != 0;
 }
 
 /* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
@@ -165,20 +163,30 @@ static void advance_over(size_t count)
     ConsoleScreen& screen = console_screen;
     size_t width = static_cast<size_t>(screen.window_right - screen.window_left + 1);
     size_t columns = static_cast<size_t>(screen.cursor_x - screen.window_left) + count;
+    if (columns < width) {
+        screen.cursor_x = screen.window_left + static_cast<int>(columns);   // the common case, without a division
+        return;
+    }
     screen.cursor_x = screen.window_left + static_cast<int>(columns % width);
     size_t rows = columns / width;
     if (screen.cursor_y < screen.window_bottom)
         screen.cursor_y = static_cast<int>(std::min<size_t>(screen.window_bottom, screen.cursor_y + rows));
 }
 
-/* Without cells, the cursor moved over count shown bytes at once; false, with nothing done, when it
- * stands outside the window. */
-bool screen_advance_shown(size_t count)
+/* Without cells, the cursor moved over count shown bytes at once, then over a line end of CR, LF or
+ * both; false, with nothing done, when it stands outside the window. */
+bool screen_advance_line(size_t count, std::string_view line_end)
 {
     ConsoleScreen& screen = console_screen;
     if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
         return false;
     advance_over(count);
+    for (char c : line_end) {
+        if (c == '\r')
+            screen.cursor_x = screen.window_left;
+        else
+            line_feed();
+    }
     screen.changed = true;
     return true;
 }
