@@ -138,22 +138,23 @@ static size_t plain_prefix(const char* p)
     return static_cast<size_t>(bits) / 8;
 }
 
-/* The common case in one pass over the text: a console that keeps only its cursor, a line with room
- * for the longest the text could make (a colour code of two characters makes seven bytes), and no
- * control byte or cursor code in it. False, with nothing given effect, where that is not so. */
+/* The common case in one pass over the text: a console that keeps only its cursor, no control byte or
+ * cursor code in the text, and all it makes within the limit. False, with nothing given effect, where
+ * that is not so. */
 static bool write_plainly(std::string_view text, std::string_view line_end, size_t limit, uint8_t* out)
 {
-    if (!out || limit < 4 * text.size() + line_end.size() || !echo_keeps_cursor_only())
+    if (!out || !echo_keeps_cursor_only())
         return false;
     uint8_t* end = out;
+    const uint8_t* out_end = out + limit;
     int colour = door_state.last_colour;
     size_t sequences = 0;   // bytes of the colours' sequences among what was made
     const char* next = text.data();
     const char* stop = next + text.size();
     while (next < stop) {
-        if (stop - next >= 8) {
+        if (stop - next >= 8 && out_end - end >= 8) {
             size_t plain = plain_prefix(next);
-            std::memcpy(end, next, 8);   // the line's room holds the most a text can make, and more
+            std::memcpy(end, next, 8);   // bytes past the plain ones are made again or never counted
             end += plain;
             next += plain;
             if (plain == 8)
@@ -161,6 +162,8 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
         }
         char c = *next++;
         if (static_cast<uint8_t>(c) < 32)
+            return false;
+        if (end == out_end)
             return false;
         if (c != '`' || next == stop) {
             *end++ = static_cast<uint8_t>(c);
@@ -177,6 +180,8 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
         next++;
         if (code_colour >= 0 && door_state.ansi_colour && code_colour != colour) {
             std::string_view sequence = foreground_sequence(code_colour);
+            if (static_cast<size_t>(out_end - end) < sequence.size())
+                return false;
             std::memcpy(end, sequence.data(), sequence.size());
             end += sequence.size();
             sequences += sequence.size();
@@ -184,7 +189,7 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
         }
     }
     size_t shown = static_cast<size_t>(end - out) - sequences;
-    if (!screen_advance_line(shown, line_end))
+    if (static_cast<size_t>(out_end - end) < line_end.size() || !screen_advance_line(shown, line_end))
         return false;
     std::memcpy(end, line_end.data(), line_end.size());
     end += line_end.size();
