@@ -338,15 +338,23 @@ void ansi_put(uint8_t c)
     put_parameter_byte(c);
 }
 
-// Bit c set for each control byte c that the interpreter or the teletype acts on outside a sequence.
-constexpr uint32_t text_controls = 1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+/* True outside a sequence: the next byte is text. */
+bool ansi_in_text()
+{
+    return ansi.parser.state == AnsiState::text;
+}
 
 /* A run of bytes as ansi_put would take them one by one: outside a sequence, shown characters go
- * into the screen a row at a time; every other byte passes the interpreter alone. */
+ * into the screen a row at a time, or, on a console that keeps no cells, move the cursor at once with
+ * the line ends among them; every other byte passes the interpreter alone. */
 void ansi_put_run(const uint8_t* bytes, size_t count)
 {
     while (count > 0) {
-        size_t written = ansi.parser.state == AnsiState::text ? screen_put_cells(bytes, count, text_controls) : 0;
+        size_t written = 0;
+        if (ansi.parser.state == AnsiState::text) {
+            written = console_screen.cells_kept ? screen_put_cells(bytes, count, ansi_text_controls)
+                                                : screen_advance(bytes, count, ansi_text_controls);
+        }
         if (written == 0) {
             ansi_put(*bytes);
             written = 1;

@@ -69,11 +69,9 @@ int32_t ticks_of_ms(int64_t ms)
     return static_cast<int32_t>(ms % ms_per_day * ticks_per_day / ms_per_day);
 }
 
-/* The day tick count: 0 at local midnight, 18.2 a second. */
-int32_t day_ticks()
+/* The clock read anew; kept out of day_ticks, which a frozen reading answers at every test of a text. */
+[[gnu::noinline]] static int32_t read_day_ticks()
 {
-    if (day_clock.frozen)
-        return day_clock.frozen_ticks;
     if (day_clock.source)
         return day_clock.source->ticks();
     if (!day_clock.started)
@@ -84,6 +82,12 @@ int32_t day_ticks()
         day_clock.last_ticks = ticks_of_ms(day_clock.base_ms_of_day + now - day_clock.base_monotonic_ms);
     }
     return day_clock.last_ticks;
+}
+
+/* The day tick count: 0 at local midnight, 18.2 a second. */
+int32_t day_ticks()
+{
+    return day_clock.frozen ? day_clock.frozen_ticks : read_day_ticks();
 }
 
 /* Read the clock once and answer every later reading with it, until clock_thaw. */

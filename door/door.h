@@ -6,11 +6,13 @@
 // character).
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <poll.h>
 #include <string>
+#include <string_view>
 
 #include "game/records/player_record.h"
 
@@ -25,6 +27,15 @@ constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 // ANSI colour 0-7 <-> PC colour 0-7, either way: the two palettes' orders.
 inline constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+/* Eight bytes at a time: the lowest byte of word below limit (1 to 128) has its high bit set in the
+ * answer, which is 0 when no byte is below it; bytes above the lowest may be marked wrongly. */
+constexpr uint64_t bytes_below(uint64_t word, uint8_t limit)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    return (word - ones * limit) & ~word & highs;
+}
 constexpr int64_t ms_per_day = 86400000;
 constexpr int inactivity_seconds = 180;       // the keyboard time-out: seconds without a character from the caller
 constexpr uint8_t scan_f1 = 0x3B;             // the DOS keyboard's scan code of F1; F2 to F10 follow it
@@ -161,16 +172,16 @@ void wait_for_room();        // the same while the caller's line takes no output
 void show_start_banner();   // the box crediting the door interface, on both sides
 
 // output.cpp
-void send_char(uint8_t c);                  // the single path of every character
-void send_alone(uint8_t c, bool echo);      // one character through the limits; echo false: the door's own sequence
-void write_text(const std::string& text);   // colour codes interpreted, no line end
-void write_line(const std::string& text);   // with CR LF and the page count
-void more_prompt();                         // "<More>" until a key, then a fresh page
-void clear_screen();                        // both screens cleared, a new page
-void clear_to_eol();                        // from the cursor to the line's end, both sides
-void goto_xy(int column, int row);          // the cursor on both sides; the page count follows the row
-void set_colour(int colour);                // a foreground on both sides; the colour already selected is not sent again
-void set_background(int colour);            // a background on both sides; 8 to 15 stand for 0 to 7
+void send_char(uint8_t c);                // the single path of every character
+void send_alone(uint8_t c, bool echo);    // one character through the limits; echo false: the door's own sequence
+void write_text(std::string_view text);   // colour codes interpreted, no line end
+void write_line(std::string_view text);   // with CR LF and the page count
+void more_prompt();                       // "<More>" until a key, then a fresh page
+void clear_screen();                      // both screens cleared, a new page
+void clear_to_eol();                      // from the cursor to the line's end, both sides
+void goto_xy(int column, int row);        // the cursor on both sides; the page count follows the row
+void set_colour(int colour);              // a foreground on both sides; the colour already selected is not sent again
+void set_background(int colour);          // a background on both sides; 8 to 15 stand for 0 to 7
 void set_colours(int foreground, int background);   // both in one sequence; last_colour left as it is
 void show_key_marker(char key, int bracket_colour,
                      int key_colour);   // the menu-key marker: the key between angle brackets
@@ -178,11 +189,37 @@ void clear_rows(int column, int first_row,
                 int last_row);   // rows first to last from column on; nothing when first is past last
 void clear_local_screen();       // the console's text window only, nothing sent
 
+// colour_codes.cpp
+constexpr size_t foreground_sequence_length = 7;     // ESC [ 0 ; 3 n m, or 1 for a bright colour
+extern const std::array<int8_t, 256> code_colours;   // the colour each code character names, -1 for none
+extern const std::array<std::array<char, foreground_sequence_length>, 16> foreground_sequences;
+int code_column(std::string_view digits);   // a "`*nn" code's column; -1 when it does not convert
+
+/* The colour a code character names, or -1; no letter names one, so case does not count. */
+inline int colour_of_code(char code)
+{
+    return code_colours[static_cast<uint8_t>(code)];
+}
+
+/* The caller's sequence that selects a foreground 0-15. */
+inline std::string_view foreground_sequence(int colour)
+{
+    return std::string_view(foreground_sequences[colour & 15].data(), foreground_sequence_length);
+}
+
+// quiet_text.cpp
+size_t write_quietly(std::string_view text,
+                     std::string_view line_end);   // as far as the text goes quietly, made at once; how far
+
 // text_runs.cpp
 void text_runs_begin();   // a text or a run: the clock frozen, nothing allowed yet
 void send_run(const uint8_t* bytes, size_t count, bool echo);   // plain characters, quiet stretches as blocks
 void text_runs_spend();                                         // a character goes alone: what was allowed is spent
 void text_runs_end();                                           // the clock thawed, what was allowed spent
+size_t text_runs_allowance();   // under a text's reading: passes that may go quietly now, none when one is due
+void text_runs_pass_quietly(size_t passes);          // passes text_runs_allowance allowed, counted
+void echo_run(const uint8_t* bytes, size_t count);   // the console's share of plain characters
+bool echo_keeps_cursor_only();   // shown characters only move the console's cursor: no cells, no sequence half read
 
 // input.cpp
 int32_t seconds_to_ticks(int32_t seconds);                  // never more than one day
@@ -254,16 +291,26 @@ struct ConsoleScreen {
 };
 extern ConsoleScreen console_screen;
 
+// Bit c set for each control byte c that the teletype acts on rather than shows; and that the ANSI
+// interpreter acts on outside a sequence.
+inline constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+inline constexpr uint32_t ansi_text_controls = teletype_controls | 1u << 0x1B | 1u << 0x0C;
+
 void screen_reset();                                       // blank, grey on black, whole window; ansi_reset too
 void screen_put(uint8_t c);                                // teletype: CR, LF, BS, BEL handled; scrolls the window
 void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each byte
 size_t screen_put_cells(const uint8_t* bytes, size_t count,
                         uint32_t stop_controls);   // shown bytes up to the window's edge; how many
-void screen_clear_window();                        // blank in the current attribute, cursor at the top left
-void screen_clear_eol();                           // to the window's right edge; the cursor stays
-void screen_goto(int column, int row);             // relative to the window, clipped
-int screen_column();                               // cursor column in the window
-int screen_row();                                  // cursor row in the window
+size_t screen_shown_length(const uint8_t* bytes, size_t limit,
+                           uint32_t stop_controls);                  // leading bytes before a control whose bit is set
+bool screen_advance_line(size_t count, std::string_view line_end);   // without cells: shown bytes, then CR LF
+size_t screen_advance(const uint8_t* bytes, size_t count,
+                      uint32_t stop_controls);   // without cells: the cursor over shown bytes, CR, LF, BS at once
+void screen_clear_window();                      // blank in the current attribute, cursor at the top left
+void screen_clear_eol();                         // to the window's right edge; the cursor stays
+void screen_goto(int column, int row);           // relative to the window, clipped
+int screen_column();                             // cursor column in the window
+int screen_row();                                // cursor row in the window
 void screen_set_window(int left, int top, int right,
                        int bottom);       // absolute coordinates, cursor at its top left; an impossible one ignored
 void screen_set_foreground(int colour);   // 0-15, the attribute's low nibble
@@ -272,6 +319,7 @@ void screen_write_at(int column, int row, const std::string& text, uint8_t attri
 void screen_stop_keeping_cells();   // no console will show them: cursor, window, attribute only
 
 // ansi.cpp
+bool ansi_in_text();                                     // outside a sequence: the next byte is text
 void ansi_put(uint8_t c);                                // the local ANSI interpreter writing the screen
 void ansi_put_run(const uint8_t* bytes, size_t count);   // ansi_put of each byte
 void ansi_reset();                                       // forget a half-read sequence and the rendition
@@ -336,17 +384,19 @@ void line_lost();                                            // the backend saw 
 bool line_put(uint8_t c);                                    // false when the buffer is full and c was not taken (yet)
 size_t line_room();   // bytes the buffer takes without a write; 0 after a failed write
 void line_put_run(const uint8_t* bytes, size_t count);   // bytes that line_room said fit
-bool line_flush(int timeout_ms);                         // false when the line failed or stayed full
-int line_get();                                          // a received byte (DEL as BS, a LF alone as CR), or -1
-bool line_input_waiting();                               // bytes from the caller received and not yet taken
-bool line_carrier();                                     // the caller is connected, as the line last reported
-bool line_failed();                                      // a write failed other than by hang-up
-bool line_output_waits();                                // bytes wait in the buffer for the line
-void line_wait(int timeout_ms);                          // poll the line and the console
-void line_wait_room(int timeout_ms);                     // the same while output waits, until the line takes some
-void line_begin_farewell();                              // an end has begun: waits end two seconds from the first call
-bool line_farewell_begun();                              // true once an end has begun its farewell
-void line_close();                                       // send what is buffered, restore, close
+uint8_t* line_free_space();            // where line_room's bytes may be made in place; none without a line
+void line_queue_made(size_t count);    // that many bytes made there are queued
+bool line_flush(int timeout_ms);       // false when the line failed or stayed full
+int line_get();                        // a received byte (DEL as BS, a LF alone as CR), or -1
+bool line_input_waiting();             // bytes from the caller received and not yet taken
+bool line_carrier();                   // the caller is connected, as the line last reported
+bool line_failed();                    // a write failed other than by hang-up
+bool line_output_waits();              // bytes wait in the buffer for the line
+void line_wait(int timeout_ms);        // poll the line and the console
+void line_wait_room(int timeout_ms);   // the same while output waits, until the line takes some
+void line_begin_farewell();            // an end has begun: waits end two seconds from the first call
+bool line_farewell_begun();            // true once an end has begun its farewell
+void line_close();                     // send what is buffered, restore, close
 
 // line_fd.cpp
 extern const LineBackend descriptor_line;         // the caller's line on descriptors; with none open, the console alone

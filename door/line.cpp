@@ -146,6 +146,18 @@ void line_put_run(const uint8_t* bytes, size_t count)
     line.out_length += count;
 }
 
+/* Where a text may make its bytes in place, line_room of them, before they are queued; none without a line. */
+uint8_t* line_free_space()
+{
+    return line.kind == LineKind::none ? nullptr : line.out + line.out_length;
+}
+
+/* Queue count bytes made at line_free_space. */
+void line_queue_made(size_t count)
+{
+    line.out_length += count;
+}
+
 /* Send what is buffered, waiting up to timeout_ms (never past the farewell's end) for the line to take it;
  * false when it failed or stayed full. A signal that ends the visit ends the wait. */
 bool line_flush(int timeout_ms)

@@ -23,17 +23,6 @@ constexpr uint8_t form_feed = 0x0C;
 constexpr int page_lines = 24;                        // line_counter value that ends a page of 23 lines
 constexpr size_t max_line_text = dos_string_length;   // a line and its end are cut to this, like the host's strings
 
-struct ColourCode {
-    char code;
-    int colour;
-};
-
-// The colour codes of the host game: a backtick and one of these characters.
-static const ColourCode colour_codes[] = {
-    {'1', 1}, {'2', 2},  {'3', 3},  {'4', 4},  {'5', 5},  {'6', 6},  {'7', 7},  {'8', 8},
-    {'9', 9}, {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
-};
-
 /* The ends of the visit that every character and every wait for room look for: a signal, the keyboard
  * time-out, the time limit, a lost carrier. */
 static void act_on_ends()
@@ -110,33 +99,6 @@ static void send_sequence(std::string_view sequence)
     send_run(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size(), false);
 }
 
-/* The colour of a code character, or -1 when it is none. */
-static int colour_of_code(char code)
-{
-    for (const ColourCode& entry : colour_codes) {
-        if (entry.code == code)
-            return entry.colour;
-    }
-    return -1;
-}
-
-/* The column of a "`*nn" code: blanks, then decimal digits to the end; -1 when it does not convert. */
-static int code_column(std::string_view digits)
-{
-    size_t i = 0;
-    while (i < digits.size() && digits[i] == ' ')
-        i++;
-    if (i == digits.size())
-        return -1;
-    int column = 0;
-    for (; i < digits.size(); i++) {
-        if (digits[i] < '0' || digits[i] > '9')
-            return -1;
-        column = column * 10 + (digits[i] - '0');
-    }
-    return column;
-}
-
 /* The length of the run of plain characters at the start of a text: up to a backtick that begins a code. */
 static size_t plain_length(std::string_view text)
 {
@@ -146,13 +108,12 @@ static size_t plain_length(std::string_view text)
     return code;
 }
 
-/* Send a text, turning its colour codes into colours and cursor moves; the line is not ended.
- * A text goes out in microseconds, so one reading of the day clock serves all its characters. */
-static void write_codes(std::string_view text)
+/* Send a text, turning its colour codes into colours and cursor moves, one run or code at a time; the
+ * line is not ended. */
+static void write_codes_in_runs(std::string_view text)
 {
     size_t n = text.size();
     size_t i = 0;
-    text_runs_begin();
     while (i < n) {
         size_t plain = plain_length(text.substr(i));
         if (plain > 0) {
@@ -161,8 +122,6 @@ static void write_codes(std::string_view text)
             continue;
         }
         char code = text[i + 1];
-        if (code >= 'a' && code <= 'z')
-            code = static_cast<char>(code - 'a' + 'A');
         int colour = colour_of_code(code);
         if (colour >= 0) {
             set_colour(colour);
@@ -172,34 +131,87 @@ static void write_codes(std::string_view text)
             if (column >= 0)
                 goto_xy(column, screen_row());
             i += 4;
-        } else if (code == 'B') {
+        } else if (code == 'B' || code == 'b') {
             i += 2;
         } else {
             send_char('`');
             i++;
         }
     }
+}
+
+/* The length of what comes first in a text that is not empty: a colour or blank code, or one character;
+ * npos for a cursor code, whose digits may reach into the line end. */
+static size_t next_code_length(std::string_view text)
+{
+    if (text.size() < 2 || text[0] != '`')
+        return 1;
+    char letter = text[1];
+    if (letter == '*')
+        return std::string_view::npos;
+    return colour_of_code(letter) >= 0 || letter == 'B' || letter == 'b' ? 2 : 1;
+}
+
+/* The rest of a text and its line end, joined into one text again, in runs. */
+static void write_joined_in_runs(std::string_view text, std::string_view line_end)
+{
+    if (line_end.empty()) {
+        write_codes_in_runs(text);
+        return;
+    }
+    char joined[max_line_text];
+    std::memcpy(joined, text.data(), text.size());
+    std::memcpy(joined + text.size(), line_end.data(), line_end.size());
+    write_codes_in_runs(std::string_view(joined, text.size() + line_end.size()));
+}
+
+/* Send a text and the line end that follows it, turning colour codes into colours and cursor moves. A text
+ * goes out in microseconds, so one reading of the day clock serves all its characters, and one test of
+ * the visit's limits most texts. */
+static void write_codes(std::string_view text, std::string_view line_end)
+{
+    text_runs_begin();
+    for (;;) {
+        if (!clock_is_frozen())
+            text_runs_begin();   // a wait for room has read the clock anew
+        size_t sent = write_quietly(text, line_end);
+        if (sent >= text.size()) {
+            line_end = line_end.substr(sent - text.size());
+            text = {};
+        } else {
+            text = text.substr(sent);
+        }
+        size_t next = text.empty() ? std::min<size_t>(line_end.size(), 1) : next_code_length(text);
+        if (next == 0)
+            break;
+        if (next == std::string_view::npos) {
+            write_joined_in_runs(text, line_end);
+            break;
+        }
+        // Where something is due, the next character or code goes as it would alone, then the rest quietly again.
+        std::string_view item = text.empty() ? line_end.substr(0, 1) : text.substr(0, next);
+        write_codes_in_runs(item);
+        if (text.empty())
+            line_end.remove_prefix(1);
+        else
+            text.remove_prefix(next);
+    }
     text_runs_end();
 }
 
 /* Send a text, turning its colour codes into colours and cursor moves; the line is not ended. */
-void write_text(const std::string& text)
+void write_text(std::string_view text)
 {
-    write_codes(text);
+    write_codes(text, {});
 }
 
 /* A text and its line end, joined into one text of at most 255 characters, then the page count. */
-void write_line(const std::string& text)
+void write_line(std::string_view text)
 {
     DoorState& door = door_state;
-    char joined[max_line_text];
-    size_t length = std::min(text.size(), max_line_text);
-    std::memcpy(joined, text.data(), length);
-    for (char end : {'\r', '\n'}) {
-        if (length < max_line_text)
-            joined[length++] = end;
-    }
-    write_codes(std::string_view(joined, length));
+    std::string_view body = text.substr(0, max_line_text);
+    std::string_view line_end = std::string_view("\r\n").substr(0, max_line_text - body.size());
+    write_codes(body, line_end);
     door.line_counter++;
     if (door.line_counter >= page_lines) {
         door.line_counter = 1;
@@ -213,9 +225,7 @@ void more_prompt()
 {
     write_text("<More>");
     get_key();
-    write_text("\b\b\b\b\b\b");
-    write_text("      ");
-    write_text("\b\b\b\b\b\b");
+    write_text("\b\b\b\b\b\b      \b\b\b\b\b\b");   // the prompt blanked out, the cursor back where it began
     clear_screen();
 }
 
@@ -243,36 +253,13 @@ void goto_xy(int column, int row)
     send_sequence("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
 }
 
-// A colour sequence, made without allocating since every colour code of a text makes one.
-struct ColourSequence {
-    char bytes[12];   // the longest: ESC [ 1 ; 3 7 ; 4 7 m
-    size_t length = 0;
-};
-
-/* Append an ANSI colour code; they all have two digits. */
-static void append_code(ColourSequence& sequence, int code)
+/* The ANSI sequence of a foreground and a background: ESC [ b ; 3 n ; 4 n m. */
+static std::string colour_pair_sequence(int foreground, int background)
 {
-    sequence.bytes[sequence.length++] = static_cast<char>('0' + code / 10);
-    sequence.bytes[sequence.length++] = static_cast<char>('0' + code % 10);
-}
-
-/* The ANSI sequence of a foreground, with a background code or none (0). */
-static ColourSequence colour_sequence(int colour, int background_code)
-{
-    ColourSequence sequence = {{'\x1b', '[', (colour & 8) ? '1' : '0', ';'}, 4};
-    append_code(sequence, 30 + ansi_pc_colour[colour & 7]);
-    if (background_code) {
-        sequence.bytes[sequence.length++] = ';';
-        append_code(sequence, background_code);
-    }
-    sequence.bytes[sequence.length++] = 'm';
+    std::string sequence(foreground_sequence(foreground));
+    sequence.insert(sequence.size() - 1, ";4");
+    sequence.insert(sequence.size() - 1, 1, static_cast<char>('0' + ansi_pc_colour[background & 7]));
     return sequence;
-}
-
-/* Send a colour sequence to the caller. */
-static void send_colour_sequence(const ColourSequence& sequence)
-{
-    send_sequence(std::string_view(sequence.bytes, sequence.length));
 }
 
 /* Select a foreground on both sides; the colour already selected is not sent again. */
@@ -284,7 +271,7 @@ void set_colour(int colour)
     door.last_colour = static_cast<uint8_t>(colour);
     screen_set_foreground(colour);
     door.current_colour = static_cast<uint8_t>(colour);
-    send_colour_sequence(colour_sequence(colour, 0));
+    send_sequence(foreground_sequence(colour));
 }
 
 /* Select a background on both sides; 8 to 15 stand for 0 to 7. */
@@ -312,7 +299,7 @@ void set_colours(int foreground, int background)
     door.current_colour = static_cast<uint8_t>(foreground);
     screen_set_background(background);
     door.current_background = static_cast<uint8_t>(background);
-    send_colour_sequence(colour_sequence(foreground, 40 + ansi_pc_colour[background & 7]));
+    send_sequence(colour_pair_sequence(foreground, background));
 }
 
 /* The menu-key marker: the key between angle brackets. */

@@ -106,24 +106,22 @@ void screen_put(uint8_t c)
     screen.changed = true;
 }
 
-/* Bit c set for each control byte c that the teletype acts on rather than shows. */
-constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+/* True when one of the eight bytes at p is a control byte (below 32). */
+static bool word_has_control(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return bytes_below(word, 32) != 0;
+}
 
 /* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
  * eight at a time while none of them is a control byte at all. */
-static size_t shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
+size_t screen_shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t highs = 0x8080808080808080u;
     size_t n = 0;
     for (;;) {
-        while (n + 8 <= limit) {
-            uint64_t word;
-            std::memcpy(&word, bytes + n, 8);
-            if (((word - ones * 32) & ~word & highs) != 0)
-                break;
+        while (n + 8 <= limit && !word_has_control(bytes + n))
             n += 8;
-        }
         size_t end = std::min(limit, n + 8);
         for (; n < end; n++) {
             uint8_t c = bytes[n];
@@ -144,7 +142,7 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
     if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
-    size_t n = shown_length(bytes, std::min(count, room), stop_controls);
+    size_t n = screen_shown_length(bytes, std::min(count, room), stop_controls);
     if (console_screen.cells_kept) {
         std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
         std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
@@ -158,11 +156,78 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
     return n;
 }
 
+/* Move the cursor over count shown bytes in one step, wrapping at the window's right edge and
+ * scrolling at its bottom as screen_put does byte by byte. */
+static void advance_over(size_t count)
+{
+    ConsoleScreen& screen = console_screen;
+    size_t width = static_cast<size_t>(screen.window_right - screen.window_left + 1);
+    size_t columns = static_cast<size_t>(screen.cursor_x - screen.window_left) + count;
+    if (columns < width) {
+        screen.cursor_x = screen.window_left + static_cast<int>(columns);   // the common case, without a division
+        return;
+    }
+    screen.cursor_x = screen.window_left + static_cast<int>(columns % width);
+    size_t rows = columns / width;
+    if (screen.cursor_y < screen.window_bottom)
+        screen.cursor_y = static_cast<int>(std::min<size_t>(screen.window_bottom, screen.cursor_y + rows));
+}
+
+/* Without cells, the cursor moved over count shown bytes at once, then over a line end of CR, LF or
+ * both; false, with nothing done, when it stands outside the window. */
+bool screen_advance_line(size_t count, std::string_view line_end)
+{
+    ConsoleScreen& screen = console_screen;
+    if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
+        return false;
+    advance_over(count);
+    for (char c : line_end) {
+        if (c == '\r')
+            screen.cursor_x = screen.window_left;
+        else
+            line_feed();
+    }
+    screen.changed = true;
+    return true;
+}
+
+/* Without cells, what a run of bytes does to the cursor, as screen_put would do it one by one: shown
+ * bytes, CR, LF and BS moved over at once; how many leading bytes were taken, up to another control byte
+ * whose bit is in stop_controls. None when the cursor stands outside the window. */
+size_t screen_advance(const uint8_t* bytes, size_t count, uint32_t stop_controls)
+{
+    ConsoleScreen& screen = console_screen;
+    if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
+        return 0;
+    size_t taken = 0;
+    while (taken < count) {
+        uint8_t c = bytes[taken];
+        if (c == '\r') {
+            screen.cursor_x = screen.window_left;
+        } else if (c == '\n') {
+            line_feed();
+        } else if (c == '\b') {
+            screen.cursor_x -= screen.cursor_x > screen.window_left ? 1 : 0;
+        } else if (c < 32 && (stop_controls >> c & 1)) {
+            break;
+        } else {
+            size_t shown = screen_shown_length(bytes + taken, count - taken, stop_controls);
+            advance_over(shown);
+            taken += shown;
+            continue;
+        }
+        taken++;
+    }
+    screen.changed = true;
+    return taken;
+}
+
 /* Write a run of bytes as screen_put would one by one. */
 void screen_put_run(const uint8_t* bytes, size_t count)
 {
     while (count > 0) {
-        size_t written = screen_put_cells(bytes, count, teletype_controls);
+        size_t written = console_screen.cells_kept ? screen_put_cells(bytes, count, teletype_controls)
+                                                   : screen_advance(bytes, count, teletype_controls);
         if (written == 0) {
             screen_put(*bytes);
             written = 1;

@@ -56,7 +56,7 @@ static size_t quiet_stretch(size_t count)
 }
 
 /* The console's share of a run of characters. */
-static void show_run(const uint8_t* bytes, size_t count)
+void echo_run(const uint8_t* bytes, size_t count)
 {
     if (drop_info.graphics == 3)
         ansi_put_run(bytes, count);
@@ -83,11 +83,32 @@ void send_run(const uint8_t* bytes, size_t count, bool echo)
             if (!door_state.local_mode)
                 line_put_run(bytes, quiet);
             if (echo)
-                show_run(bytes, quiet);
+                echo_run(bytes, quiet);
         }
         bytes += quiet;
         count -= quiet;
     }
+}
+
+/* True when the console would do no more with shown characters than move its cursor over them: it keeps
+ * no cells, and no sequence is half read. */
+bool echo_keeps_cursor_only()
+{
+    return !console_screen.cells_kept && (drop_info.graphics != 3 || ansi_in_text());
+}
+
+/* For a whole text under its reading: how many passes may go quietly now; none when a signal waits. */
+size_t text_runs_allowance()
+{
+    return signal_ends_visit() ? 0 : clear_passes();
+}
+
+/* Passes that text_runs_allowance allowed, counted as the status line counts them; whatever a run was
+ * allowed before them is spent, since they have taken from the same room. */
+void text_runs_pass_quietly(size_t passes)
+{
+    status_count_passes(passes);
+    text_runs.quiet_allowance = 0;
 }
 
 /* A text begins or a run takes its own reading: the clock frozen, nothing allowed yet. */

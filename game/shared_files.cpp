@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -24,14 +25,15 @@
 constexpr int copy_block_size = 128 * 1024;   // bytes per read of a whole-file copy: a large board in a few hundred
 constexpr int copy_attempts = 20;             // tries of a copy before the visit gives up
 constexpr int copy_retry_pause_ms = 50;       // between two tries: about a second in all
-constexpr size_t player_copy_buffer = 64 * 1024;   // the player list reads the copy in reads this large
+constexpr long player_copy_block = 64 * 1024 / player_record_size;   // records the copy is read in at once
 
 struct PlayerCopy {
-    FILE* file = nullptr;                   // the visit's working copy of the host's player file
-    std::string path;                       // its name, for the delete at the end
-    long records = 0;                       // whole records in it; the copy never changes, so counted once
-    long next = -1;                         // the record the copy's stream stands at; -1 when not known
-    char read_buffer[player_copy_buffer];   // the stream's own: the C library sizes one by the disk's block
+    FILE* file = nullptr;     // the visit's working copy of the host's player file
+    std::string path;         // its name, for the delete at the end
+    long records = 0;         // whole records in it; the copy never changes, so counted once
+    long block_first = 0;     // the number of the first record in block
+    long block_records = 0;   // records in block; none before the first read
+    uint8_t block[player_copy_block * player_record_size];   // records read together, each decoded where it lies
 };
 
 static PlayerCopy player_copy;   // the one visit's copy
@@ -275,9 +277,8 @@ void open_player_copy()
     std::string source = door_state.host_dir + "PLAYER.DAT";   // the name LORD gives it on disk
     player_copy.path = door_state.module_dir + "OquaPLay." + player_number_text();
     player_copy.file = open_working_copy(source, player_copy.path);
-    setvbuf(player_copy.file, player_copy.read_buffer, _IOFBF, sizeof player_copy.read_buffer);
     player_copy.records = count_player_copy();
-    player_copy.next = -1;
+    player_copy.block_records = 0;
 }
 
 /* Runs on every end of the visit; the copy is forgotten before its delete so an error there cannot come back here. */
@@ -309,27 +310,33 @@ long player_copy_count()
     return player_copy.file ? player_copy.records : 0;
 }
 
-/* A trailing piece shorter than a record is no record. Records read in order need no seek,
- * so a list of the whole board reads the copy block by block. */
-static bool read_player_bytes(long number, uint8_t* bytes)
+/* Record number of the copy, where it lies in the block of records read with it; none past the copy's
+ * whole records (a trailing piece shorter than a record is none). A list of the whole board reads the
+ * copy block by block. */
+static const uint8_t* player_bytes(long number)
 {
-    if (!player_copy.file || number < 0 || number >= player_copy.records)
-        return false;
-    if (number != player_copy.next && fseek(player_copy.file, number * player_record_size, SEEK_SET) != 0)
-        fatal_file_error(errno, "seek", player_copy.path);
-    player_copy.next = -1;
-    // One visit is one thread: the stream's lock would only cost time on a read per record.
-    if (fread_unlocked(bytes, 1, player_record_size, player_copy.file) != player_record_size)
-        fatal_file_error(ferror(player_copy.file) ? errno : EIO, "read", player_copy.path);
-    player_copy.next = number + 1;
-    return true;
+    PlayerCopy& copy = player_copy;
+    if (!copy.file || number < 0 || number >= copy.records)
+        return nullptr;
+    if (number < copy.block_first || number >= copy.block_first + copy.block_records) {
+        copy.block_records = 0;
+        if (fseek(copy.file, number * player_record_size, SEEK_SET) != 0)
+            fatal_file_error(errno, "seek", copy.path);
+        size_t wanted = static_cast<size_t>(std::min(player_copy_block, copy.records - number));
+        // One visit is one thread: the stream's lock would only cost time.
+        if (fread_unlocked(copy.block, player_record_size, wanted, copy.file) != wanted)
+            fatal_file_error(ferror(copy.file) ? errno : EIO, "read", copy.path);
+        copy.block_first = number;
+        copy.block_records = static_cast<long>(wanted);
+    }
+    return copy.block + (number - copy.block_first) * player_record_size;
 }
 
 /* Another player as the file stood when the visit began. */
 bool read_player_copy(long number, PlayerRecord& record)
 {
-    uint8_t bytes[player_record_size];
-    if (!read_player_bytes(number, bytes))
+    const uint8_t* bytes = player_bytes(number);
+    if (!bytes)
         return false;
     decode_player_record(bytes, record);
     return true;
@@ -338,8 +345,8 @@ bool read_player_copy(long number, PlayerRecord& record)
 /* The player list needs three fields of each record; the rest is not decoded. */
 bool read_player_summary(long number, PlayerSummary& summary)
 {
-    uint8_t bytes[player_record_size];
-    if (!read_player_bytes(number, bytes))
+    const uint8_t* bytes = player_bytes(number);
+    if (!bytes)
         return false;
     decode_player_summary(bytes, summary);
     return true;

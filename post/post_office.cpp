@@ -74,17 +74,19 @@ static char* append_text(char* out, std::string_view text)
     return out + text.size();
 }
 
-/* One player's line of the list, made in place and handed over in the room the line already has. */
-static void make_player_line(std::string& line, long number, const PlayerSummary& other)
+// Room for a line of the list: its codes and words, a record number and a name.
+constexpr size_t player_line_room = 64 + player_name_capacity;
+
+/* One player's line of the list, made in place; its length. */
+static size_t make_player_line(char* text, long number, const PlayerSummary& other)
 {
-    char text[128];
     char* end = append_text(text, "`$");
     end = std::to_chars(end, text + 24, number).ptr;
     end = append_text(end, other.sex == 5 ? " `#Mermaid `2" : " `9Merman  `2");
     end = append_text(end, std::string_view(other.name, other.name_length));
     if (other.online != 0)
         end = append_text(end, "   `@On");
-    line.assign(text, static_cast<size_t>(end - text));
+    return static_cast<size_t>(end - text);
 }
 
 /* Records whose name is shorter than two characters are empty slots; their numbers are skipped, not reused. */
@@ -93,13 +95,11 @@ void list_players()
     clear_screen();
     long count = player_copy_count();
     PlayerSummary other;
-    std::string line;
-    line.reserve(128);
+    char line[player_line_room];
     for (long number = 0; number < count; number++) {
         if (!read_player_summary(number, other) || other.name_length < 2)
             continue;
-        make_player_line(line, number, other);
-        write_line(line);
+        write_line(std::string_view(line, make_player_line(line, number, other)));
     }
     press_any_key();
 }

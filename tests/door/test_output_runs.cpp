@@ -138,14 +138,20 @@ Outcome finish(bool ended)
             door_state.clock_delay, door_state.clock_text, ended};
 }
 
-// Send the pieces either way from the same start; the program's end counts as an outcome.
-Outcome send_either_way(const Start& start, const std::vector<Piece>& pieces, bool in_runs)
+// Send the pieces either way from the same start, as a text or as a line (CR LF after it, no page
+// pause); the program's end counts as an outcome.
+Outcome send_either_way(const Start& start, std::vector<Piece> pieces, bool in_runs, bool as_line = false)
 {
     begin(start);
+    door_state.page_pause = false;
     try {
-        if (in_runs)
+        if (in_runs && as_line)
+            write_line(coded_text(pieces));
+        else if (in_runs)
             write_text(coded_text(pieces));
-        else
+        if (!in_runs && as_line)
+            pieces.push_back({"\r\n"});
+        if (!in_runs)
             send_one_by_one(pieces);
     } catch (const ProgramEnded&) {
         return finish(true);
@@ -200,6 +206,8 @@ const std::vector<std::vector<Piece>> texts = {
      {"", -1, 78},
      {"wraps past the edge"}},
     {{repeated("ab`zc", 600)}},
+    {{"", 14}, {"17"}, {"", 13}, {" Mermaid "}, {"", 2}, {"Coral Blue"}, {"", 12}, {"   On"}},
+    {{"a lone backtick at the end`"}},
 };
 
 const Start starts[] = {
@@ -239,6 +247,19 @@ TEST(SendRuns, TextsGiveTheSameBytesScreenAndStatusAsOneCharacterAtATime)
             Outcome single = send_either_way(starts[s], texts[t], false);
             Outcome runs = send_either_way(starts[s], texts[t], true);
             expect_same(runs, single, label);
+        }
+    }
+}
+
+TEST(SendRuns, LinesGiveTheSameBytesScreenAndStatusAsOneCharacterAtATime)
+{
+    for (size_t t = 0; t < texts.size(); t++) {
+        if (coded_text(texts[t]).size() > 253)
+            continue;   // longer lines lose their line end, as the join's own test shows
+        for (size_t s = 0; s < std::size(starts); s++) {
+            std::string label = "line " + std::to_string(t) + ", start " + std::to_string(s);
+            expect_same(send_either_way(starts[s], texts[t], true, true),
+                        send_either_way(starts[s], texts[t], false, true), label);
         }
     }
 }

@@ -44,6 +44,27 @@ static void host_players()
     open_player_copy();
 }
 
+/* Sixty players, three pages of the list: mermaids and mermen, some online, empty slots, and names that hold
+ * what a console interprets (a backtick, a bell, a backspace, a cursor move). */
+static void sixty_host_players()
+{
+    std::string records;
+    for (int i = 0; i < 60; i++) {
+        std::string name = "Diver " + std::to_string(i);
+        if (i % 17 == 5)
+            name = "X";
+        if (i == 8)
+            name = "Mc`Coy of the `2Deep";
+        if (i == 20)
+            name = std::string("Bell\aRinger\bs");
+        if (i == 33)
+            name = std::string("Sly \x1b[5CMover");
+        records += host_player(name, i % 3 == 0 ? 5 : 0, i % 7 == 2);
+    }
+    write_file(door_state.host_dir + "Player.dat", records);
+    open_player_copy();
+}
+
 /* A roster of one monster that no single blow kills. */
 static void one_monster(int32_t hit_points)
 {
@@ -166,6 +187,13 @@ static const std::vector<MenuCapture>& menu_captures()
              player.level = 1;
          },
          "XL VXHnQR n \r", post_office},
+        {"player_list_pages", sixty_host_players, "L   Q", post_office},
+        {"player_list_pages_unseen",
+         [] {
+             sixty_host_players();
+             screen_stop_keeping_cells();
+         },
+         "L   Q", post_office},
         {"mystic_dolphin",
          [] {
              host_players();
