@@ -69,11 +69,10 @@ int32_t ticks_of_ms(int64_t ms)
     return static_cast<int32_t>(ms % ms_per_day * ticks_per_day / ms_per_day);
 }
 
-/* The day tick count: 0 at local midnight, 18.2 a second. */
-int32_t day_ticks()
+/* The day tick count read from the clocks; apart from day_ticks, so that a frozen reading, which every
+ * limit test of a character asks for, costs a test and a load and not the clock reading's stack frame. */
+static int32_t read_day_ticks()
 {
-    if (day_clock.frozen)
-        return day_clock.frozen_ticks;
     if (day_clock.source)
         return day_clock.source->ticks();
     if (!day_clock.started)
@@ -86,11 +85,16 @@ int32_t day_ticks()
     return day_clock.last_ticks;
 }
 
+/* The day tick count: 0 at local midnight, 18.2 a second. */
+int32_t day_ticks()
+{
+    return day_clock.frozen ? day_clock.frozen_ticks : read_day_ticks();
+}
+
 /* Read the clock once and answer every later reading with it, until clock_thaw. */
 void clock_freeze()
 {
-    day_clock.frozen = false;
-    day_clock.frozen_ticks = day_ticks();
+    day_clock.frozen_ticks = read_day_ticks();
     day_clock.frozen = true;
 }
 
