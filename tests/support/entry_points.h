@@ -64,3 +64,6 @@ void monster_copy_reset();   // no copy open, its delete not yet on the chain
 
 // platform/lock.cpp
 void lock_reset();   // every directory lock given up
+
+// platform/signal_wait.cpp
+void signal_wake_reset();   // no wake descriptor: the waits hold the signals back again

@@ -47,6 +47,7 @@ void reset_every_module(void (*end_handler)(int exit_code))
     monster_copy_reset();
     mail_buffer = MailBuffer{};
     lock_reset();
+    signal_wake_reset();
     set_file_failure(fatal_file_error);
 }
 
