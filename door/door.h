@@ -361,7 +361,8 @@ int line_fd();                                    // to poll, -1 for none
 // serial.cpp
 bool serial_take_over(int fd, LineSettings& settings);   // save settings, clear HUPCL, raw mode
 void serial_restore(int fd);                             // the saved settings back, HUPCL kept clear
-bool serial_carrier(int fd);                             // DCD, unless CLOCAL or not a serial port
+bool serial_modem_control(int fd);                       // a serial port without CLOCAL whose DCD can be read
+bool serial_carrier(int fd);                             // DCD; true when the modem lines cannot be read
 
 // clock.cpp
 struct ClockSource {
