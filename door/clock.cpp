@@ -69,7 +69,8 @@ int32_t ticks_of_ms(int64_t ms)
     return static_cast<int32_t>(ms % ms_per_day * ticks_per_day / ms_per_day);
 }
 
-/* The clock read anew; kept out of day_ticks, which a frozen reading answers at every test of a text. */
+/* The day tick count read from the clocks; apart from day_ticks, so that a frozen reading, which every
+ * limit test of a character asks for, costs a test and a load and not the clock reading's stack frame. */
 [[gnu::noinline]] static int32_t read_day_ticks()
 {
     if (day_clock.source)
@@ -93,8 +94,7 @@ int32_t day_ticks()
 /* Read the clock once and answer every later reading with it, until clock_thaw. */
 void clock_freeze()
 {
-    day_clock.frozen = false;
-    day_clock.frozen_ticks = day_ticks();
+    day_clock.frozen_ticks = read_day_ticks();
     day_clock.frozen = true;
 }
 

@@ -28,6 +28,7 @@ struct ConsoleDrawing {
     uint8_t shown_attrs[screen_rows][screen_columns];   // and in which attribute
     std::string drawing;                                // the bytes of the last drawing; its room serves the next
     int64_t drawn_ms = 0;                               // when the terminal was last brought up to the screen
+    int cursor_row = 0, cursor_column = 0;              // where the last drawing left the cursor; 0 when not known
 };
 
 static ConsoleDrawing drawn;   // the console's terminal, as drawn
@@ -197,14 +198,22 @@ void console_draw()
     int rows = std::min(drawn.rows, screen_rows);
     for (int r = 1; r <= rows; r++)
         draw_row(out, pen, r);
-    out += "\x1b[";
-    append_number(out, terminal_row_of(console_screen.cursor_y));
-    out += ';';
-    append_number(out, std::min(console_screen.cursor_x, drawn.columns));
-    out += 'H';
+    int cursor_row = terminal_row_of(console_screen.cursor_y);
+    int cursor_column = std::min(console_screen.cursor_x, drawn.columns);
+    // A screen written again as it stood, the cursor back where it was: the terminal shows it already.
+    bool shown_already = out.empty() && cursor_row == drawn.cursor_row && cursor_column == drawn.cursor_column;
     drawn.shown_valid = true;
     console_screen.changed = false;
     drawn.drawn_ms = monotonic_ms();
+    if (shown_already)
+        return;
+    out += "\x1b[";
+    append_number(out, cursor_row);
+    out += ';';
+    append_number(out, cursor_column);
+    out += 'H';
+    drawn.cursor_row = cursor_row;
+    drawn.cursor_column = cursor_column;
     console_send(out);
 }
 

@@ -254,6 +254,8 @@ forced_exit(ExitReason reason);   // a limit ends the visit: abnormal-exit save,
 void status_clock_hold();                                // the clock's next ten calls skipped
 size_t status_quiet_passes();                            // characters from now the clock and upkeep only count
 void status_count_passes(size_t count);                  // count that many, as the clock and upkeep would
+size_t status_quiet_waits(size_t step, size_t calls);    // key-wait passes of that shape that only count
+void status_count(size_t counts, size_t calls);          // counts and clock calls, as the upkeep and clock would
 void status_clock();                                     // the time-left clock on row 25
 void status_upkeep();                                    // limits, and the status line when due
 bool status_clock_shown();                               // the clock, asked now, would find its text already shown
@@ -409,7 +411,8 @@ int line_fd();                                    // to poll, -1 for none
 // serial.cpp
 bool serial_take_over(int fd, LineSettings& settings);   // save settings, clear HUPCL, raw mode
 void serial_restore(int fd);                             // the saved settings back, HUPCL kept clear
-bool serial_carrier(int fd);                             // DCD, unless CLOCAL or not a serial port
+bool serial_modem_control(int fd);                       // a serial port without CLOCAL whose DCD can be read
+bool serial_carrier(int fd);                             // DCD; true when the modem lines cannot be read
 
 // clock.cpp
 struct ClockSource {

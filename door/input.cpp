@@ -3,13 +3,17 @@
  * The caller's keys and the sysop's keys merge into one stream in the key
  * wait. Its passes are cheap (the line's received bytes and the console's
  * keys are already in memory); every hundredth gives the processor away in
- * release_time_slice, which blocks until input may be waiting. Timers count
- * ticks of the day clock and survive one midnight.
+ * release_time_slice, which blocks until input may be waiting. The passes in
+ * between could only find what the one before found, so they are counted at
+ * once rather than run. Timers count ticks of the day clock and survive one
+ * midnight.
  */
 
 #include "door/door.h"
 
 #include "platform/platform.h"
+
+#include <algorithm>
 
 constexpr uint8_t key_tab = 9;
 constexpr size_t line_capacity = dos_string_length;
@@ -115,6 +119,34 @@ static uint8_t wait_pass()
     return static_cast<uint8_t>(c);
 }
 
+// A pass of the key wait that finds no key, as the status line's counts see it.
+struct WaitPass {
+    size_t counts_before_check;   // counts made before the pass looks whether to give the processor away
+    size_t counts;                // counts made in all
+    size_t clock_calls;           // calls of the status clock
+};
+
+constexpr WaitPass remote_pass = {2, 3, 2};   // the caller's poll and its upkeep, then the wait's own upkeep
+constexpr WaitPass local_pass = {0, 1, 1};    // the wait's own upkeep alone
+
+/* The passes that could only find what the last one found go by at once, counted as they would have
+ * counted: no byte arrives without a system call, and under one clock reading no limit, clock text or
+ * lone ESC changes. The pass that gives the processor away, and one that would draw or make the clock
+ * anew, are left to run. */
+static void skip_quiet_passes()
+{
+    DoorState& door = door_state;
+    if (signal_ends_visit() || line_input_waiting() || console_key_waiting() || console_sequence_pending())
+        return;
+    const WaitPass& pass = door.local_mode ? local_pass : remote_pass;
+    // Counts from the next pass's check to one that finds 99 mod 100, made up of whole passes.
+    size_t gap = (199 - (door.poll_count + pass.counts_before_check) % 100) % 100;
+    while (gap % pass.counts != 0)
+        gap += 100;
+    size_t passes = std::min(gap / pass.counts, status_quiet_waits(pass.counts, pass.clock_calls));
+    status_count(passes * pass.counts, passes * pass.clock_calls);
+}
+
 /* Wait for a key from either side. */
 uint8_t wait_key()
 {
@@ -142,6 +174,7 @@ uint8_t wait_key()
         act_on_signals();
         status_upkeep();
         status_clock();
+        skip_quiet_passes();
         clock_thaw();
     }
 }

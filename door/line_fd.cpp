@@ -28,7 +28,7 @@ struct LineDescriptors {
     int in_flags = -1;   // file flags as taken over, restored at close
     int out_flags = -1;
     bool own_fd = false;                  // the door opened the device and closes it
-    bool serial_device = false;           // a serial port: DCD says whether the caller is there
+    bool modem_control = false;           // a serial port with modem control: DCD says whether the caller is there
     bool receive_error = false;           // a read failed other than by hang-up; not yet reported
     uint8_t in[receive_size];             // bytes received and not yet taken by the key waits
     size_t in_start = 0, in_length = 0;   // the untaken ones are in[in_start..in_length)
@@ -81,8 +81,8 @@ bool line_open_device(const std::string& path)
     }
     fds.in_fd = fds.out_fd = fd;
     fds.own_fd = true;
-    fds.serial_device = true;
-    if (!serial_carrier(fd))
+    fds.modem_control = serial_modem_control(fd);
+    if (fds.modem_control && !serial_carrier(fd))
         line_lost();
     return true;
 }
@@ -205,7 +205,7 @@ static void take_line_events(const PollSet& set)
 /* A serial port with modem control says by DCD whether the caller is still there. */
 static void check_serial_carrier()
 {
-    if (fds.serial_device && line_carrier() && !serial_carrier(fds.in_fd))
+    if (fds.modem_control && line_carrier() && !serial_carrier(fds.in_fd))
         line_lost();
 }
 

@@ -127,12 +127,18 @@ void serial_restore(int fd)
     slot->fd = -1;
 }
 
-/* DCD of a real serial port that uses modem control; any other line counts as connected here. */
-bool serial_carrier(int fd)
+/* True for a real serial port that uses modem control: CLOCAL clear, and the modem lines can be read.
+ * Asked once when the line is opened, so that a wait on a line without them asks nothing of it. */
+bool serial_modem_control(int fd)
 {
     struct termios t;
-    if (tcgetattr(fd, &t) != 0 || (t.c_cflag & CLOCAL))
-        return true;
+    int status = 0;
+    return tcgetattr(fd, &t) == 0 && !(t.c_cflag & CLOCAL) && ioctl(fd, TIOCMGET, &status) == 0;
+}
+
+/* DCD of a line with modem control; a line whose modem lines cannot be read counts as connected. */
+bool serial_carrier(int fd)
+{
     int status = 0;
     if (ioctl(fd, TIOCMGET, &status) != 0)
         return true;

@@ -16,12 +16,14 @@ volatile sig_atomic_t terminate_signalled = 0;   // SIGTERM, SIGINT (the signal'
 static void on_hangup(int)
 {
     hangup_signalled = 1;
+    signal_wake();
 }
 
 /* SIGTERM or SIGINT: the BBS or the sysop ends the visit. */
 static void on_terminate(int number)
 {
     terminate_signalled = number;
+    signal_wake();
 }
 
 /* Install a handler; a wait that it interrupts returns at once, so the flag is seen without delay. */
@@ -33,9 +35,11 @@ static void catch_signal(int number, void (*handler)(int))
     sigaction(number, &action, nullptr);
 }
 
-/* SIGHUP, SIGTERM and SIGINT set flags; a broken pipe and a file-size limit show as failed writes instead. */
+/* SIGHUP, SIGTERM and SIGINT set flags and wake the waits, which then need not hold them back; a broken
+ * pipe and a file-size limit show as failed writes instead. */
 void install_signal_handlers()
 {
+    signal_wake_open();
     catch_signal(SIGHUP, on_hangup);
     catch_signal(SIGTERM, on_terminate);
     catch_signal(SIGINT, on_terminate);

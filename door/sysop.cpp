@@ -72,14 +72,34 @@ size_t status_quiet_passes()
     return passes;
 }
 
-/* Count passes that status_quiet_passes allowed, as the clock and the upkeep would have. */
-void status_count_passes(size_t count)
+/* For passes of the key wait under one clock reading, each counting step times and calling the clock
+ * calls times: how many from now would find the status clock and the upkeep with nothing to do but
+ * count, the count never coming round in them. */
+size_t status_quiet_waits(size_t step, size_t calls)
 {
     DoorState& door = door_state;
-    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, count));
-    door.poll_count = static_cast<uint16_t>(door.poll_count + count);
+    if (door.poll_count == 0 || door.poll_count > status_poll_wrap)
+        return 0;
+    size_t passes = (status_poll_wrap - door.poll_count) / step;
+    if (!status_clock_shown())
+        passes = std::min<size_t>(passes, door.clock_delay / calls);
+    return passes;
+}
+
+/* Count what status_quiet_passes or status_quiet_waits allowed, as the clock and the upkeep would have. */
+void status_count(size_t counts, size_t calls)
+{
+    DoorState& door = door_state;
+    door.clock_delay = static_cast<uint16_t>(door.clock_delay - std::min<size_t>(door.clock_delay, calls));
+    door.poll_count = static_cast<uint16_t>(door.poll_count + counts);
     if (door.poll_count > status_poll_wrap)
         door.poll_count = 0;
+}
+
+/* Count passes that status_quiet_passes allowed: each one count and one call of the clock. */
+void status_count_passes(size_t count)
+{
+    status_count(count, count);
 }
 
 /* Refresh the time-left clock in row 25; after a change the next ten calls are skipped.

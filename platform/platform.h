@@ -148,16 +148,19 @@ void unlock_directory(int lock_fd);
 
 // signal_wait.cpp
 //
-// Handlers that only set flags need waits that no signal slips past: the
-// caught signals are held back while the flags are tested and let through
-// only inside the wait (ppoll). Every wait of the door and of the lock goes
-// through wait_letting_signals_through.
+// Handlers that only set flags need waits that no signal slips past: where
+// the handlers also call signal_wake, a wake descriptor waits among the
+// others and the mask stays as it is; otherwise the caught signals are held
+// back while the flags are tested and let through only inside the wait
+// (ppoll), as in every wait of the lock.
 
 extern void (*signal_window_hook)();   // tests: runs after the flags were tested, before the wait; nullptr
+bool signal_wake_open();               // the wake descriptor, made once; false when none can be had
+void signal_wake();                    // from a handler: the wait under way or the next one ends at once
 int wait_letting_signals_through(struct pollfd* fds, nfds_t count, int timeout_ms,
                                  const sigset_t& let_through);   // ppoll under that mask; -1 + EINTR for a signal
 int poll_unless_signalled(struct pollfd* fds, nfds_t count, int timeout_ms, const sigset_t& held,
-                          bool (*signalled)());   // held back, asked, then the wait; -1 + EINTR for a signal
+                          bool (*signalled)());   // asked, then the wait that no signal slips past; -1 + EINTR for one
 
 // report.cpp
 

@@ -80,9 +80,16 @@ TEST_F(LineTakeOver, RestoringGivesBackSettingsAndFlagsWithHupclStillClear)
     EXPECT_EQ(fcntl(slave, F_GETFL), flags);
 }
 
-TEST_F(LineTakeOver, APseudoTerminalAlwaysHasCarrier)
+TEST_F(LineTakeOver, APseudoTerminalAlwaysHasCarrierAndNoModemControlWhateverCLOCALSays)
 {
+    // Its modem lines cannot be read: the waits never ask for DCD, with CLOCAL set or clear.
     EXPECT_TRUE(serial_carrier(slave));
+    for (bool clocal : {false, true}) {
+        struct termios t = now();
+        t.c_cflag = clocal ? (t.c_cflag | CLOCAL) : (t.c_cflag & ~static_cast<tcflag_t>(CLOCAL));
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+        EXPECT_FALSE(serial_modem_control(slave)) << "CLOCAL " << clocal;
+    }
 }
 
 TEST_F(LineTakeOver, ALineThatIsNoTerminalIsUsedAsItIs)
@@ -94,6 +101,7 @@ TEST_F(LineTakeOver, ALineThatIsNoTerminalIsUsedAsItIs)
     EXPECT_TRUE(serial_take_over(pipe_ends[0], settings));
     EXPECT_EQ(settings.speed, 0);
     EXPECT_TRUE(serial_carrier(pipe_ends[0]));
+    EXPECT_FALSE(serial_modem_control(pipe_ends[0]));
     serial_restore(pipe_ends[0]);
     EXPECT_EQ(fcntl(pipe_ends[0], F_GETFL), flags);
     close(pipe_ends[0]);

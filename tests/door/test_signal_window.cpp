@@ -11,12 +11,16 @@
 
 namespace {
 
-int window_signal = 0;   // the signal the hook sends, once
+int window_signal = 0;             // the signal the hook sends, once
+bool held_in_the_window = false;   // it was held back when the window began
 
 /* The signal lands in the window between the flags' test and the wait. */
 void signal_in_the_window()
 {
     signal_window_hook = nullptr;
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    held_in_the_window = sigismember(&mask, window_signal) == 1;
     raise(window_signal);
 }
 
@@ -44,6 +48,7 @@ TEST(SignalWindow, ASignalBetweenTheFlagTestAndTheKeyWaitEndsTheVisitAtOnce)
         signal_window_hook = nullptr;
         default_handlers();
         EXPECT_LT(took, 500) << "the key wait blocked on after the signal, until its second was up";
+        EXPECT_FALSE(held_in_the_window) << "the key wait held the signals back, two system calls a wait";
         line_close();
         close(pty.master);
     }

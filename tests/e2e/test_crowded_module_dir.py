@@ -17,7 +17,7 @@ from test_shared_host_faults import traced
 LETTERS = 3000
 OPENED = re.compile(r'\d+\s+openat\(AT_FDCWD, "([^"]+)", [^)]*O_DIRECTORY[^)]*\) = (\d+)')
 READ_TO_END = re.compile(r"\d+\s+getdents64\((\d+), .*\) = 0$")
-KEY_WAIT = re.compile(r"\d+\s+ppoll\(\[\{fd=\d+, events=POLLIN")
+KEY_WAIT = re.compile(r"\d+\s+p?poll\(\[\{fd=0, events=POLLIN")   # the caller's line, standard input
 
 
 def crowd(module):
@@ -49,7 +49,7 @@ def test_the_start_up_reads_a_crowded_module_directory_once(world, door_run, tmp
     crowd(world.module)
     (world.host / "PLAYER.DAT").rename(world.host / "Player.dat")
     trace = tmp_path / "trace"
-    door = door_run(world, prefix=traced(["openat", "getdents64", "ppoll"], output=trace))
+    door = door_run(world, prefix=traced(["openat", "getdents64", "ppoll", "poll"], output=trace))
     door.wait_for("off to sleep.")
     door.send(" ")
     door.wait_for("You begin to dream.")

@@ -41,6 +41,7 @@ LineKind line_kind();   // which line is in use
 // tests/support/memory_line.cpp: the caller's line kept in memory, a backend of door/line.cpp
 void line_open_memory();                            // the caller's line in memory: bytes in and out
 void line_memory_input(const std::string& bytes);   // bytes the caller types
+void line_memory_hold(int waits);                   // what is typed comes only with the waits-th key wait from now
 std::string line_memory_take_output();              // bytes sent so far, then forgotten
 void line_memory_take_only(size_t bytes);           // the caller takes so many more bytes, then stays full
 void line_memory_hang_up();                         // the caller drops carrier
@@ -63,3 +64,6 @@ void monster_copy_reset();   // no copy open, its delete not yet on the chain
 
 // platform/lock.cpp
 void lock_reset();   // every directory lock given up
+
+// platform/signal_wait.cpp
+void signal_wake_reset();   // no wake descriptor: the waits hold the signals back again

@@ -48,6 +48,7 @@ void reset_every_module(void (*end_handler)(int exit_code))
     mail_buffer = MailBuffer{};
     lock_reset();
     drop_directory_indexes();
+    signal_wake_reset();
     set_file_failure(fatal_file_error);
 }
 

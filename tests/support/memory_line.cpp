@@ -19,6 +19,7 @@ struct MemoryLine {
     size_t in_position = 0;    // how much of it has been taken
     std::string out;           // what the caller was sent
     size_t takes = SIZE_MAX;   // bytes the caller takes before it stays full
+    int held_waits = 0;        // key waits still to go by, the last bringing what is typed; 0: it is there
 };
 
 static MemoryLine memory_line;   // the tests' caller
@@ -36,7 +37,7 @@ static long write_to_memory(const uint8_t* bytes, size_t count)
 /* The next key typed, or -1. */
 static int read_from_memory()
 {
-    if (memory_line.in_position == memory_line.in.size())
+    if (memory_line.held_waits > 0 || memory_line.in_position == memory_line.in.size())
         return -1;
     return static_cast<uint8_t>(memory_line.in[memory_line.in_position++]);
 }
@@ -44,7 +45,7 @@ static int read_from_memory()
 /* True while typed keys wait to be taken. */
 static bool memory_input_waiting()
 {
-    return memory_line.in_position < memory_line.in.size();
+    return memory_line.held_waits == 0 && memory_line.in_position < memory_line.in.size();
 }
 
 /* Moves the fake clock on, when it is in use. */
@@ -54,10 +55,12 @@ static void pass_fake_time(int milliseconds)
         clock_advance_ms(milliseconds);
 }
 
-/* The key wait: a caller with no keys left has hung up. */
+/* The key wait: keys held back come once their waits have gone by; a caller with no keys left has hung up. */
 static void memory_key_wait(int)
 {
-    if (memory_line.in_position == memory_line.in.size())
+    if (memory_line.held_waits > 0)
+        memory_line.held_waits--;
+    else if (memory_line.in_position == memory_line.in.size())
         line_lost();
     pass_fake_time(key_wait_step_ms);
 }
@@ -101,6 +104,12 @@ void line_open_memory()
 void line_memory_input(const std::string& bytes)
 {
     memory_line.in.append(bytes);
+}
+
+/* What the caller has typed, and types meanwhile, comes only with the waits-th key wait from now. */
+void line_memory_hold(int waits)
+{
+    memory_line.held_waits = waits;
 }
 
 /* The bytes sent so far, then forgotten. */
