@@ -37,7 +37,7 @@ static Outcome run_command(const std::vector<std::string>& args)
 }
 
 // The setup fixture, run from a working directory that holds neither LORD nor the module.
-class SetupCommand : public Setup {
+class SetupCommandLine : public Setup {
   protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ class SetupCommand : public Setup {
     std::string elsewhere;
 };
 
-TEST_F(SetupCommand, InstallWritesTheEntryAndTheConfigurationIntoBothDirectoriesNeverTheWorkingOne)
+TEST_F(SetupCommandLine, InstallWritesTheEntryAndTheConfigurationIntoBothDirectoriesNeverTheWorkingOne)
 {
     Outcome outcome = run_command(install_args());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
@@ -81,7 +81,7 @@ TEST_F(SetupCommand, InstallWritesTheEntryAndTheConfigurationIntoBothDirectories
     EXPECT_EQ(files_under(elsewhere), (std::map<std::string, std::string>{}));
 }
 
-TEST_F(SetupCommand, UninstallRemovesTheEntryTheMarkerAndTheConfigurationsThatNameThePair)
+TEST_F(SetupCommandLine, UninstallRemovesTheEntryTheMarkerAndTheConfigurationsThatNameThePair)
 {
     run_command(install_args());
     run_command(install_args());
@@ -99,14 +99,14 @@ TEST_F(SetupCommand, UninstallRemovesTheEntryTheMarkerAndTheConfigurationsThatNa
     EXPECT_FALSE(file_exists(lord + "OQUA.tmp"));
 }
 
-TEST_F(SetupCommand, UninstallOfAnEntryThatIsNotListedFailsAndChangesNothing)
+TEST_F(SetupCommandLine, UninstallOfAnEntryThatIsNotListedFailsAndChangesNothing)
 {
     run_command(install_args());
     expect_refused({"--lord", lord, "--module", dir + "other", "uninstall"}, 1,
                    "oquasetup: 3rdparty.dat in " + lord + " lists no entry " + dir + "other/oqua * " + lord + "\n");
 }
 
-TEST_F(SetupCommand, Lord35SetsTheMarkerInTheModuleDirectory)
+TEST_F(SetupCommandLine, Lord35SetsTheMarkerInTheModuleDirectory)
 {
     struct Case {
         const char* answer;
@@ -131,7 +131,7 @@ TEST_F(SetupCommand, Lord35SetsTheMarkerInTheModuleDirectory)
     }
 }
 
-TEST_F(SetupCommand, ARefusalExitsWithOneAndOneLineAndWritesNothing)
+TEST_F(SetupCommandLine, ARefusalExitsWithOneAndOneLineAndWritesNothing)
 {
     std::string long_dir = "/" + std::string(255, 'a');
     struct Case {
@@ -156,7 +156,7 @@ TEST_F(SetupCommand, ARefusalExitsWithOneAndOneLineAndWritesNothing)
         expect_refused(c.args, 1, "oquasetup: " + c.line + "\n");
 }
 
-TEST_F(SetupCommand, AWrongCommandLineExitsWithTwoBeforeAnythingIsLookedAt)
+TEST_F(SetupCommandLine, AWrongCommandLineExitsWithTwoBeforeAnythingIsLookedAt)
 {
     struct Case {
         std::vector<std::string> args;
@@ -180,7 +180,7 @@ TEST_F(SetupCommand, AWrongCommandLineExitsWithTwoBeforeAnythingIsLookedAt)
         expect_refused(c.args, 2, "oquasetup: " + c.problem + " (oquasetup --help shows the usage)\n");
 }
 
-TEST_F(SetupCommand, AFailedFileOperationIsOneLineOnStandardErrorAndExitCodeOne)
+TEST_F(SetupCommandLine, AFailedFileOperationIsOneLineOnStandardErrorAndExitCodeOne)
 {
     mkdir((lord + "Oqua.tmp").c_str(), 0700);
     write_file(lord + "Oqua.tmp/kept", "");
@@ -189,7 +189,7 @@ TEST_F(SetupCommand, AFailedFileOperationIsOneLineOnStandardErrorAndExitCodeOne)
     EXPECT_EQ(read_file(lord + "3rdparty.dat"), host_list);
 }
 
-TEST_F(SetupCommand, HelpAndVersionAnswerAloneOnTheCommandLine)
+TEST_F(SetupCommandLine, HelpAndVersionAnswerAloneOnTheCommandLine)
 {
     Outcome version = run_command({"--version"});
     EXPECT_EQ(version.exit_code, 0);
