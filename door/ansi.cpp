@@ -338,6 +338,10 @@ void ansi_put(uint8_t c)
     put_parameter_byte(c);
 }
 
+// Bit c set for each control byte c that the interpreter or the teletype acts on outside a sequence.
+constexpr uint32_t ansi_text_controls =
+    1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+
 /* True outside a sequence: the next byte is text. */
 bool ansi_in_text()
 {

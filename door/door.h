@@ -293,18 +293,11 @@ struct ConsoleScreen {
 };
 extern ConsoleScreen console_screen;
 
-// Bit c set for each control byte c that the teletype acts on rather than shows; and that the ANSI
-// interpreter acts on outside a sequence.
-inline constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
-inline constexpr uint32_t ansi_text_controls = teletype_controls | 1u << 0x1B | 1u << 0x0C;
-
 void screen_reset();                                       // blank, grey on black, whole window; ansi_reset too
 void screen_put(uint8_t c);                                // teletype: CR, LF, BS, BEL handled; scrolls the window
 void screen_put_run(const uint8_t* bytes, size_t count);   // screen_put of each byte
 size_t screen_put_cells(const uint8_t* bytes, size_t count,
-                        uint32_t stop_controls);   // shown bytes up to the window's edge; how many
-size_t screen_shown_length(const uint8_t* bytes, size_t limit,
-                           uint32_t stop_controls);                  // leading bytes before a control whose bit is set
+                        uint32_t stop_controls);                     // shown bytes up to the window's edge; how many
 bool screen_advance_line(size_t count, std::string_view line_end);   // without cells: shown bytes, then CR LF
 size_t screen_advance(const uint8_t* bytes, size_t count,
                       uint32_t stop_controls);   // without cells: the cursor over shown bytes, CR, LF, BS at once

@@ -132,10 +132,10 @@ static size_t plain_prefix(const char* p)
     constexpr uint64_t backticks = 0x6060606060606060u;
     uint64_t word;
     std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);   // the first character the word's lowest byte, as bytes_below reads it
     uint64_t special = bytes_below(word, 32) | bytes_below(word ^ backticks, 1);
-    // The first character is the word's lowest byte on a little-endian machine, its highest otherwise.
-    int bits = std::endian::native == std::endian::little ? std::countr_zero(special) : std::countl_zero(special);
-    return static_cast<size_t>(bits) / 8;
+    return static_cast<size_t>(std::countr_zero(special)) / 8;
 }
 
 /* The common case in one pass over the text: a console that keeps only its cursor, no control byte or

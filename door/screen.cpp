@@ -106,6 +106,9 @@ void screen_put(uint8_t c)
     screen.changed = true;
 }
 
+/* Bit c set for each control byte c that the teletype acts on rather than shows. */
+constexpr uint32_t teletype_controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+
 /* True when one of the eight bytes at p is a control byte (below 32). */
 static bool word_has_control(const uint8_t* p)
 {
@@ -116,7 +119,7 @@ static bool word_has_control(const uint8_t* p)
 
 /* How many leading bytes, up to limit, come before a control byte whose bit is in stop_controls;
  * eight at a time while none of them is a control byte at all. */
-size_t screen_shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
+static size_t shown_length(const uint8_t* bytes, size_t limit, uint32_t stop_controls)
 {
     size_t n = 0;
     for (;;) {
@@ -142,7 +145,7 @@ size_t screen_put_cells(const uint8_t* bytes, size_t count, uint32_t stop_contro
     if (screen.cursor_x < screen.window_left || screen.cursor_x > screen.window_right)
         return 0;
     size_t room = static_cast<size_t>(screen.window_right - screen.cursor_x + 1);
-    size_t n = screen_shown_length(bytes, std::min(count, room), stop_controls);
+    size_t n = shown_length(bytes, std::min(count, room), stop_controls);
     if (console_screen.cells_kept) {
         std::memcpy(&screen.chars[screen.cursor_y - 1][screen.cursor_x - 1], bytes, n);
         std::memset(&screen.attrs[screen.cursor_y - 1][screen.cursor_x - 1], screen.attribute, n);
@@ -211,7 +214,7 @@ size_t screen_advance(const uint8_t* bytes, size_t count, uint32_t stop_controls
         } else if (c < 32 && (stop_controls >> c & 1)) {
             break;
         } else {
-            size_t shown = screen_shown_length(bytes + taken, count - taken, stop_controls);
+            size_t shown = shown_length(bytes + taken, count - taken, stop_controls);
             advance_over(shown);
             taken += shown;
             continue;

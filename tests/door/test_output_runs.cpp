@@ -103,6 +103,7 @@ struct Start {
     bool hang_up = false;          // a SIGHUP has come in before the text
     bool terminate = false;        // a SIGTERM has
     bool f10 = false;              // the sysop has pressed F10, which only a wait for room takes out of turn
+    bool unseen = false;           // no console will show the screen: only its cursor is kept
 };
 
 void begin(const Start& start)
@@ -129,6 +130,8 @@ void begin(const Start& start)
     line_memory_take_only(start.caller_takes);
     if (start.f10)
         harness_local_keys(std::string("\0\x44", 2));
+    if (start.unseen)
+        screen_stop_keeping_cells();
 }
 
 Outcome finish(bool ended)
@@ -237,6 +240,14 @@ const Start starts[] = {
     {.hang_up = true},
     {.remote = false, .terminate = true},
     {.terminate = true},
+    {.unseen = true},
+    {.graphics = 1, .unseen = true},
+    {.poll_count = 995, .unseen = true},
+    {.poll_count = 1000, .clock_delay = 4, .unseen = true},
+    {.window = {10, 5, 30, 12}, .cursor = {28, 12}, .unseen = true},
+    {.window = {40, 3, 41, 6}, .cursor = {79, 2}, .unseen = true},
+    {.caller_takes = 300, .unseen = true},
+    {.caller_takes = 500, .seconds_left = 1, .unseen = true},
 };
 
 TEST(SendRuns, TextsGiveTheSameBytesScreenAndStatusAsOneCharacterAtATime)
