@@ -191,7 +191,8 @@ static bool write_plainly(std::string_view text, std::string_view line_end, size
     size_t shown = static_cast<size_t>(end - out) - sequences;
     if (static_cast<size_t>(out_end - end) < line_end.size() || !screen_advance_line(shown, line_end))
         return false;
-    std::memcpy(end, line_end.data(), line_end.size());
+    if (!line_end.empty())   // an empty line end may point nowhere
+        std::memcpy(end, line_end.data(), line_end.size());
     end += line_end.size();
     size_t made = static_cast<size_t>(end - out);
     line_queue_made(made);
