@@ -339,8 +339,7 @@ void ansi_put(uint8_t c)
 }
 
 // Bit c set for each control byte c that the interpreter or the teletype acts on outside a sequence.
-constexpr uint32_t ansi_text_controls =
-    1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
+constexpr uint32_t text_controls = 1u << escape | 1u << form_feed | 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a';
 
 /* True outside a sequence: the next byte is text. */
 bool ansi_in_text()
@@ -356,8 +355,8 @@ void ansi_put_run(const uint8_t* bytes, size_t count)
     while (count > 0) {
         size_t written = 0;
         if (ansi.parser.state == AnsiState::text) {
-            written = console_screen.cells_kept ? screen_put_cells(bytes, count, ansi_text_controls)
-                                                : screen_advance(bytes, count, ansi_text_controls);
+            written = console_screen.cells_kept ? screen_put_cells(bytes, count, text_controls)
+                                                : screen_advance(bytes, count, text_controls);
         }
         if (written == 0) {
             ansi_put(*bytes);
